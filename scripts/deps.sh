@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  xvfb xdotool openbox imagemagick x11-xserver-utils x11-utils xdg-utils
+  xvfb xdotool openbox imagemagick x11-xserver-utils x11-utils xdg-utils python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32
 )
