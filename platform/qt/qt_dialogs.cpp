@@ -1,0 +1,89 @@
+// The common dialogs: Save file name, message box, opening an address.
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/qt/qt_internal.h"
+
+namespace qtb {
+namespace {
+
+QWidget* OwnerWidget(HWND owner) {
+  Window* w = FromHandle(owner);
+  while (w != nullptr && w->parent != nullptr) w = w->parent;
+  return w != nullptr ? w->outer.data() : nullptr;
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case 0x20:
+      return QMessageBox::Question;
+    case 0x30:
+      return QMessageBox::Warning;
+    case 0x40:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+QString FromWide(LPCWSTR s) { return s != nullptr ? QString::fromWCharArray(s) : QString(); }
+
+}  // namespace
+}  // namespace qtb
+
+using namespace qtb;
+
+BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) {
+  if (ofn == nullptr || ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) return FALSE;
+  // The toolkit's own dialog, the same on every desktop.
+  QFileDialog dialog(OwnerWidget(ofn->hwndOwner), FromWide(ofn->lpstrTitle),
+                     FromWide(ofn->lpstrInitialDir));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
+  if (ofn->lpstrDefExt != nullptr) dialog.setDefaultSuffix(FromWide(ofn->lpstrDefExt));
+  if (ofn->lpstrFile[0] != L'\0') dialog.selectFile(FromWide(ofn->lpstrFile));
+  dialog.setWindowModality(Qt::ApplicationModal);
+
+  int result;
+  {
+    ModalScope modal;
+    result = dialog.exec();
+  }
+  const QStringList files = dialog.selectedFiles();
+  if (result != QDialog::Accepted || files.isEmpty()) return FALSE;
+
+  const std::wstring path = files.front().toStdWString();
+  if (path.size() + 1 > ofn->nMaxFile) return FALSE;
+  std::copy(path.begin(), path.end(), ofn->lpstrFile);
+  ofn->lpstrFile[path.size()] = L'\0';
+  const std::size_t slash = path.find_last_of(L'/');
+  const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of(L'.');
+  ofn->nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameStart, 0xFFFF));
+  ofn->nFileExtension = static_cast<WORD>(
+      dot != std::wstring::npos && dot > nameStart ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
+  return TRUE;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  QMessageBox box(IconOf(type), caption != nullptr ? FromWide(caption) : QStringLiteral("Error"),
+                  FromWide(text), QMessageBox::Ok, OwnerWidget(owner));
+  box.setWindowModality(Qt::ApplicationModal);
+  ModalScope modal;
+  box.exec();
+  return IDOK;
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, int) {
+  constexpr UINT_PTR kSucceeded = 33;  // above 32, as Win32 reports success
+  constexpr UINT_PTR kNoHandler = 31;  // SE_ERR_NOASSOC
+  const bool opened = file != nullptr && QDesktopServices::openUrl(QUrl(FromWide(file)));
+  return reinterpret_cast<HINSTANCE>(opened ? kSucceeded : kNoHandler);
+}

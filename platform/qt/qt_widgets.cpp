@@ -1,0 +1,127 @@
+// The widgets behind a window and the routing of the wheel.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <qdrawutil.h>
+
+#include "platform/qt/qt_internal.h"
+
+namespace qtb {
+namespace {
+
+constexpr WORD kMkLButton = 0x0001;
+constexpr WORD kMkRButton = 0x0002;
+constexpr WORD kMkMButton = 0x0010;
+constexpr WORD kMkXButton1 = 0x0020;
+constexpr WORD kMkXButton2 = 0x0040;
+
+WORD KeyFlags(const QWheelEvent& e) {
+  WORD flags = 0;
+  const Qt::MouseButtons b = e.buttons();
+  if (b & Qt::LeftButton) flags |= kMkLButton;
+  if (b & Qt::RightButton) flags |= kMkRButton;
+  if (b & Qt::MiddleButton) flags |= kMkMButton;
+  if (b & Qt::XButton1) flags |= kMkXButton1;
+  if (b & Qt::XButton2) flags |= kMkXButton2;
+  if (e.modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
+  return flags;
+}
+
+Window* RootOf(Window* w) {
+  while (w != nullptr && w->parent != nullptr) w = w->parent;
+  return w;
+}
+
+class WheelRouter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || !receiver->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    Window* under = FromWidget(widget);
+    if (under == nullptr) return false;  // a dialog or a menu: the toolkit's own
+    // The wheel goes to the window with the keyboard focus, as on Win32.
+    Window* target = FromHandle(GetFocus());
+    if (RootOf(target) != RootOf(under)) target = under;
+    const auto& wheel = *static_cast<QWheelEvent*>(event);
+    const int delta = WheelDelta(wheel);
+    if (delta != 0) {
+      const QPoint at = wheel.globalPosition().toPoint();
+      Send(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(wheel), static_cast<WORD>(delta)),
+           MAKELPARAM(at.x(), at.y()));
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int WheelDelta(const QWheelEvent& event) {
+  const QPoint angle = event.angleDelta();
+  int delta = angle.y();
+  // With Alt held the toolkit turns a vertical notch into a horizontal one.
+  if (delta == 0 && (event.modifiers() & Qt::AltModifier)) delta = angle.x();
+  // The wheel's own direction, whatever the desktop's scrolling setting.
+  if (event.inverted()) delta = -delta;
+  return std::clamp(delta, -32768, 32767);
+}
+
+QObject* MakeWheelRouter(QObject* parent) { return new WheelRouter(parent); }
+
+ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), wnd(w) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ClientWidget::paintEvent(QPaintEvent* event) {
+  if (wnd == nullptr) return;
+  Window* w = wnd;
+  w->paintEvent = event;
+  Send(w, WM_PAINT, 0, 0);
+  if (FromWidget(this) == w) w->paintEvent = nullptr;
+}
+
+void ClientWidget::resizeEvent(QResizeEvent* event) {
+  if (wnd == nullptr) return;
+  // CS_HREDRAW | CS_VREDRAW: a change of size repaints the whole client.
+  if (wnd->cls.wc.style & (CS_HREDRAW | CS_VREDRAW)) InvalidateRect(wnd->handle(), nullptr, TRUE);
+  wnd->pendingErase = true;
+  const QSize s = event->size();
+  Send(wnd, WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
+}
+
+EdgeWidget::EdgeWidget(Window* w, QWidget* parent) : QWidget(parent), wnd(w) {}
+
+void EdgeWidget::paintEvent(QPaintEvent*) {
+  if (wnd == nullptr || EdgeOf(wnd) == 0) return;
+  QPainter p(this);
+  qDrawWinPanel(&p, rect(), palette(), true);
+}
+
+void EdgeWidget::resizeEvent(QResizeEvent*) {
+  if (wnd == nullptr || !wnd->client) return;
+  const int e = EdgeOf(wnd);
+  wnd->client->setGeometry(rect().adjusted(e, e, -e, -e));
+}
+
+FrameWidget::FrameWidget(Window* w) : wnd(w) {}
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+  // The window goes only through its own WM_CLOSE handling.
+  event->ignore();
+  if (wnd != nullptr) Send(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void FrameWidget::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && wnd != nullptr) {
+    SetFocus(wnd->handle());
+  }
+}
+
+}  // namespace qtb

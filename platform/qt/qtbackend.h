@@ -1,0 +1,20 @@
+// What the Qt backend offers beyond Win32: the widgets behind a window
+// handle, and device contexts on any painter (for tests and benchmarks).
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRect>
+#include <QWidget>
+
+#include "platform/win32api.h"
+
+// The widget of the window's client area (origin at the client's top-left).
+QWidget* QtClientWidget(HWND hwnd);
+// The widget the parent places: the top-level frame, or the child window
+// with its edge.
+QWidget* QtOuterWidget(HWND hwnd);
+// A device context drawing with painter and font; nothing outside bounds
+// is drawn. Release it with QtDeleteDC before the painter ends.
+HDC QtCreateDC(QPainter* painter, const QFont& font, const QRect& bounds);
+void QtDeleteDC(HDC hdc);
