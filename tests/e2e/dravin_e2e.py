@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real program on a real X server.
+
+Starts Xvfb and openbox, launches the program (the Linux executable, or
+Dravin.exe under Wine with --wine), flicks the wheel with injected clicks,
+checks the drawn polyline in a screenshot, saves through the menu with the
+keyboard into a fresh file, over an existing longer file and under a name with
+a non-ASCII letter, compares each file byte for byte, checks that Ctrl+S does
+nothing, that Help, About opens the program's web page, and that File, Exit
+and the close box end the program with exit code 0.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from xsession import (Failure, Session, source_web_page, stop_group, wait_for,  # noqa: E402
+                      windows_path, wine_env, wine_finish, wine_prepare)
+
+TITLE = "Dravin"
+NOTCH = 120
+FLICK = [+NOTCH] * 5 + [-NOTCH] * 3     # button 4 is +120, button 5 is -120
+LINE = re.compile(rb"(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)")
+
+
+def log(msg):
+    print(f"[{time.strftime('%H:%M:%S')}] {msg}", flush=True)
+
+
+def trunc_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+class Dravin:
+    """One run of the program under test."""
+
+    def __init__(self, t, name):
+        self.t = t
+        s = t.session
+        argv = ["wine", t.program] if t.wine else [t.program]
+        self.proc = s.spawn(argv, log=f"{name}.log", env=t.env, cwd=t.tmp)
+        self.window = s.wait_window(TITLE, timeout=60 if t.wine else 20, proc=self.proc)
+        s.activate(self.window)
+        log(f"{name}: window 0x{self.window:x} is up")
+
+    def shot(self, name):
+        return self.t.session.screenshot(self.window, self.t.artefact(name + ".ppm"))
+
+    def centre_box(self, img):
+        # The view fills the window below its menu bar: a box about its centre.
+        cx, cy = img.width // 2, img.height // 2 + 10
+        return cx - 130, cy - 40, cx + 130, cy + 40
+
+    def wait_prompt(self):
+        def prompt():
+            img = self.shot("prompt")
+            return img if img.count_dark(*self.centre_box(img)) >= 20 else None
+        return wait_for("the prompt in the middle of the view", prompt, 15, 0.05)
+
+    def wait_exit(self, how, timeout=10):
+        try:
+            rc = self.proc.wait(timeout)
+        except Exception:
+            raise Failure(f"the program did not exit within {timeout} s after {how}")
+        if rc != 0:
+            raise Failure(f"the program exited with code {rc} after {how}, not 0")
+        log(f"{how}: exit code 0")
+
+
+class Test:
+    def __init__(self, args):
+        self.args = args
+        self.wine = args.wine
+        self.program = os.path.abspath(args.program)
+        self.out = os.path.abspath(args.artefacts)
+        shutil.rmtree(self.out, ignore_errors=True)
+        os.makedirs(self.out)
+        # Files the program saves live under /tmp, which Wine sees as Z:\tmp.
+        self.tmp = tempfile.mkdtemp(prefix="dravin-e2e-", dir="/tmp")
+        self.page = source_web_page(args.source_dir)
+        self.session = None
+        self.env = None
+
+    def artefact(self, name):
+        return os.path.join(self.out, name)
+
+    def path_for_dialog(self, path):
+        return windows_path(path) if self.wine else path
+
+    # --- menu and dialogs ----------------------------------------------------
+
+    def menu(self, mnemonic, item):
+        self.session.key(f"alt+{mnemonic}")
+        time.sleep(0.15)
+        self.session.key(item)
+
+    def new_windows(self, main):
+        return [w for w in self.session.clients() if w != main]
+
+    def open_save_dialog(self, app):
+        s = self.session
+        for attempt in range(3):
+            s.activate(app.window)
+            self.menu("f", "s")
+            try:
+                dialogs = wait_for("the Save dialog", lambda: self.new_windows(app.window), 10 if attempt else 6)
+            except Failure:
+                s.key("Escape")
+                s.key("Escape")
+                log("no Save dialog yet; trying the menu again")
+                continue
+            dialog = dialogs[-1]
+            s.activate(dialog)
+            time.sleep(0.3)  # let the dialog settle its focus on the name box
+            return dialog
+        raise Failure("File, Save (Alt+F, S) opened no dialog")
+
+    def save_as(self, app, path, expect_prompt):
+        """Saves through the menu into path; with expect_prompt, confirms the
+        overwrite question the dialog must ask."""
+        s = self.session
+        self.open_save_dialog(app)
+        s.type_text(self.path_for_dialog(path))
+        prompted = False
+        for attempt in range(4):
+            before = self.new_windows(app.window)
+            s.key("Return")
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                now = self.new_windows(app.window)
+                if not now:
+                    if expect_prompt and not prompted:
+                        raise Failure(f"saving over the existing {path} asked no question")
+                    return
+                if len(now) > len(before):
+                    # A question on top of the dialog: the overwrite prompt.
+                    if not expect_prompt:
+                        raise Failure(f"saving into the fresh {path} asked a question "
+                                      f"(see {self.root_shot('unexpected-question')})")
+                    prompted = True
+                    for keys in (["y"], ["alt+y"], ["Return"]):
+                        s.activate(now[-1])
+                        s.key(*keys)
+                        try:
+                            wait_for("the overwrite question to close",
+                                     lambda: len(self.new_windows(app.window)) < len(now), 2)
+                            log(f"confirmed the overwrite question with {keys}")
+                            break
+                        except Failure:
+                            log(f"the question did not take {keys}; trying another key")
+                    else:
+                        raise Failure("could not confirm the overwrite question")
+                    before = self.new_windows(app.window)
+                    deadline = time.monotonic() + 3
+                    continue
+                time.sleep(0.03)
+            log("the Save dialog is still open; pressing Return again")
+        raise Failure(f"the Save dialog did not close after typing {path} and Return "
+                      f"(see {self.root_shot('dialog-stuck')})")
+
+    def root_shot(self, name):
+        path = self.artefact(name + ".ppm")
+        try:
+            self.session.screenshot("root", path)
+        except Failure:
+            pass
+        return path
+
+    def read_saved(self, path, old=None):
+        def ready():
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                return None
+            return data if data and data != old and data.endswith(b"\r\n") else None
+        return wait_for(f"the saved file {path}", ready, 10)
+
+    # --- checks --------------------------------------------------------------
+
+    def check_file(self, data, deltas):
+        """The saved bytes against the injected deltas; returns the samples."""
+        if not data.endswith(b"\r\n"):
+            raise Failure("the saved file does not end with CR LF")
+        lines = data[:-2].split(b"\r\n")
+        if len(lines) != len(deltas):
+            raise Failure(f"the saved file has {len(lines)} lines for {len(deltas)} wheel "
+                          f"clicks:\n{data!r}")
+        samples, total, last_ms = [], 0, None
+        for i, (line, delta) in enumerate(zip(lines, deltas)):
+            m = LINE.fullmatch(line)
+            if not m:
+                raise Failure(f"line {i + 1} of the saved file is not three TAB-separated "
+                              f"numbers: {line!r}")
+            ms, d, t = (int(v) for v in m.groups())
+            total += delta
+            if d != delta or t != total:
+                raise Failure(f"line {i + 1}: delta {d} and total {t}, expected {delta} and "
+                              f"{total}:\n{data!r}")
+            if (i == 0 and ms != 0) or (last_ms is not None and ms < last_ms):
+                raise Failure(f"line {i + 1}: time {ms} ms is out of order:\n{data!r}")
+            last_ms = ms
+            samples.append((ms, t))
+        return samples
+
+    def check_polyline(self, img, samples, path):
+        """Finds the view's origin by the polyline itself and checks that every
+        sample point is drawn where the figure puts it."""
+        pts = [(2 * ms + 10, trunc_div(total, 50) + 10) for ms, total in samples]
+        first_y = pts[0][1]
+        # First segment: vertical from (10, 10) to the first point, its end pixel
+        # excluded; the next segment starts there.
+        exact = [(10, y) for y in range(10, first_y)] + pts[:-1]
+        # Between two points the line's pixels are the surface's choice: one
+        # near the middle of each segment must be drawn.
+        near = [((xa + xb) // 2, (ya + yb) // 2) for (xa, ya), (xb, yb) in zip(pts, pts[1:])]
+        around = [(dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+        found = []
+        for oy in range(0, min(160, img.height)):
+            for ox in range(0, min(60, img.width)):
+                if not img.dark(ox + 10, oy + 10) or img.dark(ox + 10, oy + 9) \
+                        or img.dark(ox + 9, oy + 10):
+                    continue
+                if all(img.dark(ox + x, oy + y) for x, y in exact) and \
+                        all(any(img.dark(ox + x + dx, oy + y + dy) for dx, dy in around)
+                            for x, y in near):
+                    found.append((ox, oy))
+        if len(found) != 1:
+            raise Failure(f"the polyline of {pts} is {'not' if not found else 'ambiguously'} "
+                          f"in the screenshot {path} (matches at {found})")
+        ox, oy = found[0]
+        log(f"polyline found with the view's origin at ({ox}, {oy}) of the window")
+        if ox != 2:
+            raise Failure(f"the view's origin lies {ox} pixels inside the window's left edge; "
+                          f"its sunken edge is 2 pixels ({path})")
+        # Nothing else is drawn: no dark pixel right of the last point or below the figure.
+        xmax = max(x for x, _ in pts)
+        ymax = max(max(y for _, y in pts), 10)
+        extra = img.count_dark(ox + xmax + 2, oy, img.width - 4, img.height - 4) + \
+            img.count_dark(ox, oy + ymax + 2, img.width - 4, img.height - 4)
+        if extra:
+            raise Failure(f"{extra} dark pixels outside the polyline in {path}")
+
+    # --- the scenario --------------------------------------------------------
+
+    def run(self):
+        self.session = Session(workdir=os.path.join(self.out, "session"))
+        s = self.session
+        log(f"X server {s.display}, program {self.program}")
+        if self.wine:
+            prefix = self.args.wine_prefix or os.path.join(os.path.dirname(self.out), "e2e-wineprefix")
+            t = time.monotonic()
+            self.env = wine_prepare(s, prefix)
+            log(f"Wine prefix {prefix} ready in {time.monotonic() - t:.1f} s")
+        else:
+            self.env = s.env
+        try:
+            self.scenario()
+            self.close_box()
+        finally:
+            if self.wine:
+                wine_finish(self.env)
+
+    def scenario(self):
+        s = self.session
+        app = Dravin(self, "dravin")
+        app.wait_prompt()
+        log("the prompt is shown")
+
+        # Before the first flick File, Save is greyed: choosing it opens nothing.
+        s.activate(app.window)
+        self.menu("f", "s")
+        time.sleep(0.8)
+        if self.new_windows(app.window):
+            raise Failure("File, Save opened a dialog before any flick")
+        s.key("Escape")
+        s.key("Escape")
+        time.sleep(0.2)
+
+        # The flick, over the view.
+        x, y, w, h = s.x.geometry(app.window)
+        s.xdotool("mousemove", x + w // 2, y + h // 2)
+        steps = []
+        for d in FLICK:
+            b = 4 if d > 0 else 5
+            steps += ["mousedown", b, "mouseup", b, "sleep", "0.008"]
+        s.xdotool(*steps[:-2])
+        time.sleep(0.3)
+
+        def drawn():
+            img = app.shot("flick")
+            box = app.centre_box(img)
+            return img.count_dark(*box) == 0
+        wait_for("the prompt to go", drawn, 5, 0.05)
+        time.sleep(0.15)   # the paint after the erase
+        img = app.shot("flick")
+        flick_shot = self.artefact("flick.ppm")
+        log("the flick has ended and the view was repainted")
+
+        # No accelerators: Ctrl+S opens nothing.
+        s.key("ctrl+s")
+        time.sleep(0.8)
+        if self.new_windows(app.window):
+            raise Failure("Ctrl+S opened a window; the program has no accelerators")
+        log("Ctrl+S did nothing")
+
+        # Save into a fresh file.
+        fresh = os.path.join(self.tmp, "flick-fresh.txt")
+        self.save_as(app, fresh, expect_prompt=False)
+        data = self.read_saved(fresh)
+        samples = self.check_file(data, FLICK)
+        log(f"saved {len(samples)} samples: {samples}")
+        self.check_polyline(img, samples, flick_shot)
+
+        # Save over an existing, longer file: only the new lines remain.
+        longer = os.path.join(self.tmp, "flick-old")
+        old = b"".join(b"%d\t120\t%d\r\n" % (i, 120 * (i + 1)) for i in range(50))
+        with open(longer, "wb") as f:
+            f.write(old)
+        self.save_as(app, longer, expect_prompt=True)
+        got = self.read_saved(longer, old=old)
+        if got != data:
+            raise Failure(f"saving over a longer file left {got!r}, expected {data!r}")
+        log("saved over a longer file after confirming")
+
+        # A name with a non-ASCII letter saves to exactly that name.
+        subprocess.run(["xmodmap", "-e", "keycode 247 = eacute Eacute"], env=s.env, check=True)
+        accented = os.path.join(self.tmp, "flick-\u00e9t\u00e9")
+        self.save_as(app, accented, expect_prompt=False)
+        got = self.read_saved(accented)
+        names = sorted(os.listdir(self.tmp))
+        if got != data or os.path.basename(accented) not in names:
+            raise Failure(f"saving as {accented!r} gave the files {names!r}")
+        log(f"saved under the name {os.path.basename(accented)!r}")
+
+        # Help, About: the web page goes to the browser, no window of its own.
+        s.activate(app.window)
+        self.menu("h", "a")
+        wait_for("the browser to be called", lambda: os.path.exists(s.browser_log), 20)
+        time.sleep(0.5)
+        with open(s.browser_log) as f:
+            called = f.read().splitlines()
+        if called != [self.page]:
+            raise Failure(f"Help, About called the browser with {called}, expected [{self.page!r}]")
+        if self.new_windows(app.window):
+            raise Failure("Help, About opened a window of the program's own")
+        log(f"Help, About opened {self.page}")
+
+        # File, Exit.
+        s.activate(app.window)
+        self.menu("f", "x")
+        app.wait_exit("File, Exit")
+
+    def close_box(self):
+        s = self.session
+        app = Dravin(self, "dravin-close")
+        app.wait_prompt()
+        x, y, w, h = s.x.geometry(app.window)
+        s.xdotool("mousemove", x + w // 2, y + h // 2, "click", "5")
+        time.sleep(0.05)
+        s.close_window(app.window)   # what the close box does: WM_DELETE_WINDOW
+        app.wait_exit("the close box, with an unsaved flick")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--wine", action="store_true", help="run the program under Wine")
+    ap.add_argument("--wine-prefix")
+    ap.add_argument("--source-dir", default=os.path.join(os.path.dirname(__file__), "..", ".."))
+    ap.add_argument("--artefacts", required=True, help="folder for screenshots and logs")
+    ap.add_argument("--keep", action="store_true", help="keep the screenshots after a pass")
+    args = ap.parse_args()
+    if not os.path.exists(args.program):
+        print(f"FAIL: {args.program} does not exist", flush=True)
+        return 1
+    t = Test(args)
+    start = time.monotonic()
+    try:
+        t.run()
+    except Failure as e:
+        if t.session is not None:
+            print(f"screenshot of the screen at the failure: {t.root_shot('failure')}")
+        print(f"FAIL: {e}\n(artefacts in {t.out})", flush=True)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        if t.session is not None:
+            print(f"screenshot of the screen at the failure: {t.root_shot('failure')}")
+        return 1
+    finally:
+        if t.session is not None:
+            t.session.close()
+    if not args.keep:
+        shutil.rmtree(t.tmp, ignore_errors=True)
+        for name in os.listdir(t.out):
+            if name.endswith(".ppm"):
+                os.remove(os.path.join(t.out, name))
+    log(f"PASS in {time.monotonic() - start:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
