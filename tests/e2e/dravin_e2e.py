@@ -249,6 +249,27 @@ class Test:
             img.count_dark(ox, oy + ymax + 2, img.width - 4, img.height - 4)
         if extra:
             raise Failure(f"{extra} dark pixels outside the polyline in {path}")
+        return ox, oy
+
+    def check_prompt_centred(self, img, origin, path):
+        """The prompt's ink lies about the middle of the view's inside."""
+        ox, oy = origin
+        right, bottom = img.width - ox, img.height - ox   # the view's 2-pixel edge
+        xs, ys = [], []
+        for y in range(oy, bottom):
+            for x in range(ox, right):
+                if img.dark(x, y):
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            raise Failure(f"no prompt in {path}")
+        mx, my = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+        vx, vy = (ox + right) / 2, (oy + bottom) / 2
+        log(f"prompt ink {max(xs) - min(xs) + 1}x{max(ys) - min(ys) + 1} centred at "
+            f"({mx - ox:g}, {my - oy:g}) of a {right - ox}x{bottom - oy} view")
+        if abs(mx - vx) > 3 or abs(my - vy) > 4:
+            raise Failure(f"the prompt is centred at ({mx - ox:g}, {my - oy:g}) of the view, "
+                          f"not at its middle ({vx - ox:g}, {vy - oy:g}) ({path})")
 
     # --- the scenario --------------------------------------------------------
 
@@ -273,7 +294,9 @@ class Test:
     def scenario(self):
         s = self.session
         app = Dravin(self, "dravin")
-        app.wait_prompt()
+        prompt = app.wait_prompt()
+        prompt_shot = self.artefact("prompt-first.ppm")
+        prompt.save_ppm(prompt_shot)
         log("the prompt is shown")
 
         # Before the first flick File, Save is greyed: choosing it opens nothing.
@@ -319,7 +342,8 @@ class Test:
         data = self.read_saved(fresh)
         samples = self.check_file(data, FLICK)
         log(f"saved {len(samples)} samples: {samples}")
-        self.check_polyline(img, samples, flick_shot)
+        origin = self.check_polyline(img, samples, flick_shot)
+        self.check_prompt_centred(prompt, origin, prompt_shot)
 
         # Save over an existing, longer file: only the new lines remain.
         longer = os.path.join(self.tmp, "flick-old")
