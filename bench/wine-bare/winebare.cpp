@@ -1,7 +1,7 @@
 // The floor the Wine benchmarks measure Dravin.exe against: a bare Win32
 // window that only counts WM_MOUSEWHEEL and draws one centred line of text.
 // When it is closed it writes "<wheel messages> <microseconds from the first
-// to the last>" to the file named by its first argument.
+// to the last> <sum of the deltas>" to the file named by its first argument.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 namespace {
 
 long g_count = 0;
+long g_sum = 0;
 LARGE_INTEGER g_first{};
 LARGE_INTEGER g_last{};
 
@@ -18,6 +19,7 @@ LRESULT CALLBACK BareWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEWHEEL:
       QueryPerformanceCounter(&g_last);
       if (g_count++ == 0) g_first = g_last;
+      g_sum += GET_WHEEL_DELTA_WPARAM(wParam);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -64,7 +66,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   const long long us = (g_last.QuadPart - g_first.QuadPart) * 1000000 / freq.QuadPart;
   std::FILE* out = cmdLine != nullptr && *cmdLine != 0 ? _wfopen(cmdLine, L"w") : nullptr;
   if (out != nullptr) {
-    std::fprintf(out, "%ld %lld\n", g_count, us);
+    std::fprintf(out, "%ld %lld %ld\n", g_count, us, g_sum);
     std::fclose(out);
   }
   return static_cast<int>(msg.wParam);

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Whole-process benchmarks of the real programs on a private X server, each
+against a bare window of the same toolkit measured in the same run:
+
+  burst    10,000 wheel clicks injected as fast as the X server takes them;
+           dravin must record every one (10,000 lines, last total 1,200,000)
+           and process them at >= 0.9 x the rate of a bare Qt window.
+  wine     the same burst against Dravin.exe and a bare Win32 window under
+           the same Wine.
+  startup  launch to first painted window (the prompt's ink in the middle
+           of the window), dravin against a bare Qt window drawing the same
+           text; <= 1.2 x.
+
+The rate of a program is the number of wheel events it processed per second
+of wall time from its first to its last one, measured inside the program: for
+dravin the saved file's first field is the time of each sample after the
+first, for the bare windows their own clock.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import dravin_e2e  # noqa: E402
+from xproto import XError  # noqa: E402
+from xsession import Failure, stop_group, wait_for, windows_path, wine_finish, wine_prepare  # noqa: E402
+
+CLICKS = 10000
+NOTCH = 120
+
+
+def say(msg):
+    print(msg, flush=True)
+
+
+class Bench:
+    def __init__(self, program, wine, out, bare):
+        args = argparse.Namespace(program=program, wine=wine, artefacts=out, source_dir=ROOT,
+                                  wine_prefix=None, keep=False)
+        self.t = dravin_e2e.Test(args)
+        self.bare = os.path.abspath(bare)
+        self.t.session = dravin_e2e.Session(workdir=os.path.join(self.t.out, "session"))
+        s = self.t.session
+        if wine:
+            self.t.env = wine_prepare(s, os.path.join(os.path.dirname(self.t.out), "e2e-wineprefix"))
+        else:
+            self.t.env = s.env
+
+    def close(self):
+        if self.t.wine:
+            wine_finish(self.t.env)
+        self.t.session.close()
+
+    def argv(self, program, *args):
+        return (["wine", program] if self.t.wine else [program]) + list(args)
+
+    # --- input ---------------------------------------------------------------
+
+    def pointer_to(self, window):
+        x, y, w, h = self.t.session.x.geometry(window)
+        self.t.session.xdotool("mousemove", x + w // 2, y + h // 2)
+
+    def burst(self, pause):
+        """CLICKS forward clicks; pause 0 is as fast as xdotool can send them."""
+        s = self.t.session
+        start = time.monotonic()
+        if pause == 0:
+            s.xdotool("click", "--repeat", CLICKS, "--delay", 0, 4)
+        else:
+            steps = []
+            for _ in range(CLICKS):
+                steps += ["mousedown", 4, "mouseup", 4, "sleep", pause]
+            s.xdotool(*steps)
+        return time.monotonic() - start
+
+    # --- the two programs under the burst -----------------------------------------
+
+    def dravin_burst(self, run, pause):
+        t = self.t
+        app = dravin_e2e.Dravin(t, f"burst-dravin-{run}")
+        app.wait_prompt()
+        self.pointer_to(app.window)
+        injected = self.burst(pause)
+
+        # The flick ends 100 to 200 ms after the last sample is processed, and
+        # its repaint takes the prompt away.
+        def ended():
+            img = app.shot("burst")
+            return img.count_dark(*app.centre_box(img)) == 0
+        wait_for("the end of the burst's flick", ended, 120, 0.1)
+        path = os.path.join(t.tmp, f"burst-{run}.txt")
+        t.save_as(app, path, expect_prompt=False)
+        data = t.read_saved(path)
+        lines = data[:-2].split(b"\r\n")
+        fields = [tuple(int(v) for v in line.split(b"\t")) for line in lines]
+        t.session.activate(app.window)
+        t.menu("f", "x")
+        app.wait_exit("File, Exit")
+        os.remove(path)
+        n, span_ms, last_total = len(fields), fields[-1][0], fields[-1][2]
+        ok = n == CLICKS and last_total == CLICKS * NOTCH and all(f[1] == NOTCH for f in fields)
+        rate = (n - 1) / (span_ms / 1000) if span_ms > 0 else float("inf")
+        say(f"  dravin: {n} samples, last total {last_total}, {span_ms} ms first to last, "
+            f"{rate:,.0f} events/s (injection took {injected * 1000:.0f} ms)"
+            + ("" if ok else "  <-- MISSING OR WRONG SAMPLES"))
+        return rate, ok
+
+    def bare_burst(self, run, pause):
+        t, s = self.t, self.t.session
+        out = os.path.join(t.tmp, f"bare-{run}.out")
+        p = s.spawn(self.argv(self.bare, windows_path(out) if t.wine else out),
+                    log=f"burst-bare-{run}.log", env=t.env)
+        window = s.wait_window("Bare", timeout=60, proc=p)
+        s.activate(window)
+        wait_for("the bare window's text", lambda: self.painted(window), 15)
+        self.pointer_to(window)
+        injected = self.burst(pause)
+        time.sleep(1.0)   # let it drain what is queued before it is closed
+        s.close_window(window)
+        p.wait(20)
+        with open(out) as f:
+            fields = f.read().split()
+        count, span_us = int(fields[0]), int(fields[1])
+        rate = (count - 1) / (span_us / 1e6) if span_us > 0 else float("inf")
+        extra = f", total {fields[2]}" if len(fields) > 2 else ""
+        say(f"  bare:   {count} wheel events{extra}, {span_us / 1000:.0f} ms first to last, "
+            f"{rate:,.0f} events/s (injection took {injected * 1000:.0f} ms)")
+        return rate, count
+
+    # --- startup -------------------------------------------------------------------
+
+    def painted(self, window):
+        """True once the middle of the window shows dark text."""
+        x = self.t.session.x
+        try:
+            _, _, w, h = x.geometry(window)
+            bw, bh = min(260, w), min(80, h)
+            cx, cy = w // 2, h // 2 + 10
+            pix = x.get_image(window, cx - bw // 2, cy - bh // 2, bw, bh)
+        except XError:
+            return False
+        dark = sum(1 for i in range(0, len(pix), 3) if pix[i] + pix[i + 1] + pix[i + 2] < 192)
+        return dark >= 20
+
+    def startup_once(self, argv, title, env):
+        s = self.t.session
+        start = time.monotonic()
+        p = s.spawn(argv, env=env)
+        window = None
+        while True:
+            if p.poll() is not None:
+                raise Failure(f"{argv[0]} exited with {p.returncode} during start-up")
+            if window is None:
+                window = s.find_window(title)
+                if window is not None:
+                    found = time.monotonic() - start
+            if window is not None and self.painted(window):
+                break
+            if time.monotonic() - start > 30:
+                raise Failure(f"{argv[0]} showed no painted window in 30 s")
+            time.sleep(0.002)
+        elapsed = time.monotonic() - start
+        s.close_window(window)
+        try:
+            p.wait(10)
+        except Exception:
+            stop_group(p)
+        return elapsed, found
+
+
+def burst_bench(args, wine):
+    program = args.exe if wine else args.dravin
+    bare = args.wine_bare if wine else args.qt_bare
+    label = "Wine" if wine else "Linux"
+    b = Bench(program, wine, os.path.join(args.out, "wine" if wine else "linux"), bare)
+    ok_all, ratios = True, []
+    try:
+        pauses = [0] if not wine else [0, 0.0003]
+        for pause in pauses:
+            how = "as fast as the X server takes them" if pause == 0 else \
+                f"with {pause * 1000:g} ms between clicks"
+            say(f"burst ({label}): {CLICKS} wheel clicks {how}")
+            run_ratios = []
+            for run in range(args.runs):
+                r_bare, bare_count = b.bare_burst(run, pause)
+                r_dravin, ok = b.dravin_burst(run, pause)
+                if wine and pause == 0 and bare_count < CLICKS:
+                    say(f"  (Wine itself dropped {CLICKS - bare_count} of the clicks for the bare "
+                        "window: the full-speed burst exceeds what Wine delivers)")
+                else:
+                    ok_all = ok_all and ok
+                run_ratios.append(r_dravin / r_bare)
+            ratio = statistics.median(run_ratios)
+            ratios.append(ratio)
+            say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
+                f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}, {how}; runs: "
+                + ", ".join(f"{r:.3f}" for r in run_ratios) + "]")
+    finally:
+        b.close()
+    return ok_all
+
+
+def startup_bench(args):
+    b = Bench(args.dravin, False, os.path.join(args.out, "startup"), args.qt_bare)
+    try:
+        env = b.t.env
+        dravin, bare = [], []
+        # One warm-up each, so that both start from a warm disk cache.
+        b.startup_once([b.t.program], "Dravin", env)
+        b.startup_once([b.bare], "Bare", env)
+        dravin_found, bare_found, menu = [], [], []
+        for _ in range(args.startup_runs):
+            painted, found = b.startup_once([b.t.program], "Dravin", env)
+            dravin.append(painted)
+            dravin_found.append(found)
+            painted, found = b.startup_once([b.bare], "Bare", env)
+            bare.append(painted)
+            bare_found.append(found)
+            menu.append(b.startup_once([b.bare, "--menu"], "Bare", env)[0])
+        md, mb = statistics.median(dravin), statistics.median(bare)
+
+        def ms(values):
+            return ", ".join(f"{v * 1000:.0f}" for v in values)
+        say(f"startup to the painted text: dravin median {md * 1000:.0f} ms ({ms(dravin)}); "
+            f"bare Qt window median {mb * 1000:.0f} ms ({ms(bare)})")
+        say(f"  (the window was listed by the window manager after: dravin median "
+            f"{statistics.median(dravin_found) * 1000:.0f} ms, bare "
+            f"{statistics.median(bare_found) * 1000:.0f} ms)")
+        say(f"  (for comparison, a bare Qt window with a menu bar like the program's: median "
+            f"{statistics.median(menu) * 1000:.0f} ms)")
+        ratio = md / mb
+        say(f"ratio dravin/bare startup = {ratio:.3f} (target <= 1.2)"
+            f"{'' if ratio <= 1.2 else '  <-- ABOVE TARGET'}")
+    finally:
+        b.close()
+    return True
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("what", nargs="+", choices=["burst", "wine", "startup"])
+    ap.add_argument("--dravin", default=os.path.join(ROOT, "build", "linux", "dravin"))
+    ap.add_argument("--qt-bare", default=os.path.join(ROOT, "build", "linux", "bench", "qt-bare", "qt-bare"))
+    ap.add_argument("--exe", default=os.path.join(ROOT, "build", "windows", "Dravin.exe"))
+    ap.add_argument("--wine-bare", default=os.path.join(ROOT, "build", "windows", "bench", "wine-bare",
+                                                         "wine-bare.exe"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "build", "bench-process"))
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--startup-runs", type=int, default=9)
+    args = ap.parse_args()
+    ok = True
+    for what in args.what:
+        try:
+            if what == "burst":
+                ok = burst_bench(args, False) and ok
+            elif what == "wine":
+                ok = burst_bench(args, True) and ok
+            else:
+                ok = startup_bench(args) and ok
+        except Failure as e:
+            say(f"{what}: FAILED: {e}")
+            ok = False
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
