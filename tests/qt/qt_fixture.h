@@ -1,0 +1,154 @@
+// The real program on Qt's offscreen platform: one QApplication and one
+// CDravinApp::InitInstance per test process, with helpers to reach the
+// frame, the view and their widgets, and to drive flicks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/dravin.h"
+#include "app/mainframe.h"
+#include "flick/flick.h"
+#include "platform/qt/qtbackend.h"
+#include "res/resource.h"
+
+namespace qttest {
+
+// A base colour unlike white, so that the prompt's white box and the
+// background can be told apart.
+inline const QColor kBase(200, 220, 240);
+
+inline std::int32_t g_now = 1000;
+inline std::int32_t FixedClock() { return g_now; }
+
+class ProgramEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "dravin";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Base, kBase);
+    QApplication::setPalette(palette);
+    FlickSetClock(&FixedClock);
+    ASSERT_TRUE(AfxWinMainInit());
+  }
+  void TearDown() override {
+    if (CWnd* frame = AfxGetMainWnd()) frame->DestroyWindow();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app_.reset();
+  }
+
+ private:
+  // What AfxWinMain does before its message loop.
+  static bool AfxWinMainInit() {
+    AfxGetApp()->m_hInstance = GetModuleHandleW(nullptr);
+    return AfxGetApp()->InitInstance() != FALSE;
+  }
+  std::unique_ptr<QApplication> app_;
+};
+
+inline CMainFrame* Frame() { return static_cast<CMainFrame*>(AfxGetMainWnd()); }
+inline HWND FrameHwnd() { return Frame()->m_hWnd; }
+inline HWND ViewHwnd() { return Frame()->m_wndView.m_hWnd; }
+inline QWidget* ViewWidget() { return QtClientWidget(ViewHwnd()); }
+inline QMainWindow* FrameWidget() { return static_cast<QMainWindow*>(QtOuterWidget(FrameHwnd())); }
+
+inline void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// The view's client area as the window system would show it.
+inline QImage GrabView() {
+  Settle();
+  return ViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline void Tick() { SendMessageW(FrameHwnd(), WM_TIMER, 1, 0); }
+
+inline void Wheel(short delta) {
+  SendMessageW(ViewHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+}
+
+// Ends whatever flick is running, then records a new one of these deltas.
+inline void NewFlick(std::initializer_list<short> deltas, std::int32_t stepMs = 8) {
+  Tick();
+  Tick();
+  for (short d : deltas) {
+    Wheel(d);
+    g_now += stepMs;
+  }
+}
+
+inline int CountPixels(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour ? 1 : 0;
+  }
+  return n;
+}
+
+// The item of the menu bar with this text, and its popup.
+inline QMenu* MenuNamed(const QString& text) {
+  for (QAction* a : FrameWidget()->menuBar()->actions()) {
+    if (a->text() == text) return a->menu();
+  }
+  return nullptr;
+}
+
+inline QAction* ItemNamed(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) return a;
+  }
+  return nullptr;
+}
+
+// Shows the popup as the user would (the frame hears WM_INITMENUPOPUP
+// first), then closes it again.
+inline void OpenAndClose(QMenu* menu) {
+  menu->popup(QPoint(0, 0));
+  Settle();
+  menu->hide();
+  Settle();
+}
+
+// Answers every modal dialog that opens while running `body`: `answer`
+// gets each one and returns whether it has dealt with it. It runs from the
+// event loop, not inside the poll, so it may open nested dialogs itself.
+inline void AnsweringDialogs(const std::function<bool(QWidget*)>& answer,
+                             const std::function<void()>& body) {
+  QTimer poll;
+  poll.setInterval(20);
+  QList<QPointer<QWidget>> dealtWith;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || dealtWith.contains(modal)) return;
+    dealtWith.append(modal);
+    QPointer<QWidget> guard(modal);
+    QMetaObject::invokeMethod(
+        &poll,
+        [&, guard] {
+          if (guard && !answer(guard)) dealtWith.removeAll(guard);
+        },
+        Qt::QueuedConnection);
+  });
+  poll.start();
+  body();
+  poll.stop();
+  QCoreApplication::processEvents();  // drop what was still queued
+}
+
+}  // namespace qttest
