@@ -277,6 +277,10 @@ class Test:
         self.session = Session(workdir=os.path.join(self.out, "session"))
         s = self.session
         log(f"X server {s.display}, program {self.program}")
+        # A key for the non-ASCII letter of a file name, bound before the
+        # program starts and reads the keyboard's layout. Wine ignores keys
+        # outside the main block, so it goes on the (unused) grave accent key.
+        subprocess.run(["xmodmap", "-e", "keycode 49 = eacute Eacute"], env=s.env, check=True)
         if self.wine:
             prefix = self.args.wine_prefix or os.path.join(os.path.dirname(self.out), "e2e-wineprefix")
             t = time.monotonic()
@@ -357,7 +361,6 @@ class Test:
         log("saved over a longer file after confirming")
 
         # A name with a non-ASCII letter saves to exactly that name.
-        subprocess.run(["xmodmap", "-e", "keycode 247 = eacute Eacute"], env=s.env, check=True)
         accented = os.path.join(self.tmp, "flick-\u00e9t\u00e9")
         self.save_as(app, accented, expect_prompt=False)
         got = self.read_saved(accented)

@@ -277,7 +277,7 @@ def stop_group(p, grace=2.0):
 
 def wine_env(session, prefix):
     env = dict(session.env)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     return env
 
 
