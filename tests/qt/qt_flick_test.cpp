@@ -341,3 +341,20 @@ TEST_F(Running, FailedSaveNamesTheFileAndLeavesTheDiskAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Last in this process: File, Exit with an unsaved flick ends the message
+// loop at once with code 0.
+TEST(ProgramEnd, ExitEndsTheProgramWithExitCodeZero) {
+  NewFlick({120, 120});
+  QAction* exitItem = ItemNamed(MenuNamed("&File"), "E&xit");
+  ASSERT_NE(exitItem, nullptr);
+  QTimer::singleShot(0, exitItem, &QAction::trigger);
+  QTimer::singleShot(5000, [] { PostQuitMessage(99); });  // a watchdog
+  EXPECT_EQ(AfxGetApp()->Run(), 0);
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);
+  EXPECT_EQ(g_timerId, 0u);
+}
+
+}  // namespace

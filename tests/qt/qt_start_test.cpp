@@ -142,3 +142,25 @@ TEST(ProgramStart, SaveIsGreyedAndItsCommandDropped) {
 }
 
 }  // namespace
+
+// Last in this process: the close box ends the message loop with code 0,
+// without a question, the frame gone.
+TEST(ProgramEnd, CloseBoxEndsTheProgramWithExitCodeZero) {
+  int dialogs = 0;
+  int exitCode = -1;
+  AnsweringDialogs(
+      [&](QWidget* modal) {
+        ++dialogs;
+        modal->close();
+        return true;
+      },
+      [&] {
+        QTimer::singleShot(0, [] { FrameWidget()->close(); });
+        QTimer::singleShot(5000, [] { PostQuitMessage(99); });  // a watchdog
+        exitCode = AfxGetApp()->Run();
+      });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);
+  EXPECT_EQ(g_timerId, 0u);
+}
