@@ -11,6 +11,7 @@ and the close box end the program with exit code 0.
 """
 
 import argparse
+import math
 import os
 import re
 import shutil
@@ -242,9 +243,33 @@ class Test:
         if ox != 2:
             raise Failure(f"the view's origin lies {ox} pixels inside the window's left edge; "
                           f"its sunken edge is 2 pixels ({path})")
-        # Nothing else is drawn: no dark pixel right of the last point or below the figure.
+        # Column by column, the drawn pixels follow the segments (a pixel of
+        # slack for the surface's rounding) and leave no gap.
         xmax = max(x for x, _ in pts)
         ymax = max(max(y for _, y in pts), 10)
+        segs = [((10, 10), pts[0])] + list(zip(pts, pts[1:]))
+        for x in range(0, xmax + 1):
+            allowed = []
+            for (xa, ya), (xb, yb) in segs:
+                if not min(xa, xb) <= x <= max(xa, xb):
+                    continue
+                if xa == xb:
+                    lo, hi = min(ya, yb), max(ya, yb)
+                else:
+                    def at(u):
+                        return ya + (u - xa) * (yb - ya) / (xb - xa)
+                    u0, u1 = max(x - 0.5, min(xa, xb)), min(x + 0.5, max(xa, xb))
+                    lo, hi = min(at(u0), at(u1)), max(at(u0), at(u1))
+                allowed.append((math.floor(lo) - 1, math.ceil(hi) + 1))
+            ys = [y for y in range(0, ymax + 3) if img.dark(ox + x, oy + y)]
+            stray = [y for y in ys if not any(lo <= y <= hi for lo, hi in allowed)]
+            if stray:
+                raise Failure(f"pixels off the polyline at x = {x}, y = {stray} of the view "
+                              f"({path}; expected the polyline of {pts})")
+            if 10 <= x < xmax and not ys:
+                raise Failure(f"the polyline has a gap at x = {x} of the view ({path}; "
+                              f"expected {pts})")
+        # Nothing else is drawn: no dark pixel right of the last point or below the figure.
         extra = img.count_dark(ox + xmax + 2, oy, img.width - 4, img.height - 4) + \
             img.count_dark(ox, oy + ymax + 2, img.width - 4, img.height - 4)
         if extra:
