@@ -96,6 +96,7 @@ Window* FromWidget(const QWidget* widget) {
     if (auto* c = dynamic_cast<const ClientWidget*>(q)) return c->wnd;
     if (auto* e = dynamic_cast<const EdgeWidget*>(q)) return e->wnd;
     if (auto* f = dynamic_cast<const FrameWidget*>(q)) return f->wnd;
+    if (q->isWindow()) break;  // a dialog or a menu of the toolkit's own
   }
   return nullptr;
 }

@@ -127,6 +127,19 @@ TEST_F(Running, EachVerticalWheelEventIsOneSample) {
   }
 }
 
+TEST_F(Running, WheelOverAnOpenMenuIsNoSample) {
+  NewFlick({120});
+  QMenu* file = MenuNamed("&File");
+  file->popup(QPoint(0, 0));
+  Settle();
+  QWheelEvent event(QPointF(5, 5), file->mapToGlobal(QPointF(5, 5)), QPoint(0, 0), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(file, &event);
+  file->hide();
+  Settle();
+  EXPECT_EQ(FlickSampleCount(), 1u);
+}
+
 // A window of the test's own records how a wheel event arrives.
 struct WheelRecord {
   int count = 0;
