@@ -1,0 +1,225 @@
+// The Qt backend as Win32 for the framework: the order of creation and
+// destruction messages, default processing, the message queue and its
+// timers, and line rasterisation, with windows of the test's own classes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/qt/qtbackend.h"
+#include "platform/win32api.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "qt_backend_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Every message a window of the recording class gets, in order.
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+};
+std::vector<Seen> g_seen;
+bool g_failCreate = false;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY ||
+      msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg >= WM_USER) {
+    g_seen.push_back({hwnd, msg, wParam});
+  }
+  if (msg == WM_CREATE && g_failCreate) return -1;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class Backend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = L"Recording";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+  }
+  void SetUp() override {
+    g_seen.clear();
+    g_failCreate = false;
+  }
+  static HWND Make(HWND parent = nullptr) {
+    return CreateWindowExW(0, L"Recording", L"", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPED,
+                           0, 0, 100, 80, parent, nullptr, nullptr, nullptr);
+  }
+  static std::vector<std::pair<HWND, UINT>> Messages() {
+    std::vector<std::pair<HWND, UINT>> out;
+    for (const Seen& s : g_seen) out.emplace_back(s.hwnd, s.msg);
+    return out;
+  }
+};
+
+TEST_F(Backend, ClassIsRegisteredOnce) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &RecordingProc;
+  wc.lpszClassName = L"Recording";
+  EXPECT_EQ(RegisterClassW(&wc), 0);
+  WNDCLASSW found{};
+  ASSERT_TRUE(GetClassInfoW(nullptr, L"Recording", &found));
+  EXPECT_EQ(found.lpfnWndProc, &RecordingProc);
+  EXPECT_FALSE(GetClassInfoW(nullptr, L"NoSuchClass", &found));
+  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr),
+            nullptr);
+}
+
+TEST_F(Backend, DestroyingAParentTellsItFirstAndGoesAwayLast) {
+  HWND parent = Make();
+  HWND child = Make(parent);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent);
+  g_seen.clear();
+  ASSERT_TRUE(DestroyWindow(parent));
+  const std::vector<std::pair<HWND, UINT>> expected = {
+      {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+  EXPECT_EQ(Messages(), expected);
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(DestroyWindow(parent));
+}
+
+TEST_F(Backend, CreationFailingInWmCreateTearsTheWindowDown) {
+  g_failCreate = true;
+  EXPECT_EQ(Make(), nullptr);
+  ASSERT_EQ(g_seen.size(), 4u);
+  const UINT order[] = {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(g_seen[i].msg, order[i]);
+  EXPECT_FALSE(IsWindow(g_seen[0].hwnd));
+}
+
+TEST_F(Backend, DefaultProcessingClosesAndPassesTheWheelToTheParent) {
+  HWND parent = Make();
+  HWND child = Make(parent);
+  g_seen.clear();
+  SendMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  const std::vector<std::pair<HWND, UINT>> wheel = {{child, WM_MOUSEWHEEL},
+                                                     {parent, WM_MOUSEWHEEL}};
+  EXPECT_EQ(Messages(), wheel);
+  SendMessageW(parent, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(Backend, QueueDeliversPostedMessagesInOrderThenQuit) {
+  HWND w = Make();
+  PostMessageW(w, WM_USER + 1, 10, 0);
+  PostMessageW(w, WM_USER + 2, 20, 0);
+  PostQuitMessage(7);
+  MSG msg{};
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+  DispatchMessageW(&msg);
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2));
+  EXPECT_EQ(msg.hwnd, w);
+  EXPECT_FALSE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+  ASSERT_EQ(g_seen.size(), 3u);  // WM_NCCREATE, WM_CREATE, the dispatched one
+  EXPECT_EQ(g_seen[2].wParam, 10u);
+  DestroyWindow(w);
+  EXPECT_FALSE(PostMessageW(w, WM_USER, 0, 0));  // a window that is gone
+}
+
+TEST_F(Backend, TimerTicksComeThroughTheQueueUntilKilled) {
+  HWND w = Make();
+  ASSERT_EQ(SetTimer(w, 5, 10, nullptr), 5u);
+  MSG msg{};
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.hwnd, w);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.wParam, 5u);
+  EXPECT_TRUE(KillTimer(w, 5));
+  EXPECT_FALSE(KillTimer(w, 5));
+  // Nothing more arrives from it: after a while the next message is ours.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  PostMessageW(w, WM_USER + 9, 0, 0);
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 9));
+  DestroyWindow(w);
+}
+
+// Lines as GDI draws them with a one-pixel pen: the start pixel, one pixel
+// per step along the longer axis, the end pixel left out, each pixel the
+// nearest to the ideal line; only what lies inside the bounds.
+std::set<std::pair<int, int>> Draw(QPoint from, QPoint to, const QRect& bounds) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    HDC hdc = QtCreateDC(&painter, QFont(), bounds);
+    MoveToEx(hdc, from.x(), from.y(), nullptr);
+    LineTo(hdc, to.x(), to.y());
+    QtDeleteDC(hdc);
+  }
+  std::set<std::pair<int, int>> black;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (image.pixel(x, y) == qRgb(0, 0, 0)) black.insert({x, y});
+    }
+  }
+  return black;
+}
+
+TEST(LineTo, EverySegmentFollowsTheIdealLineWithoutItsEndPixel) {
+  std::srand(12345);
+  for (int n = 0; n < 300; ++n) {
+    const QPoint a(std::rand() % 50 + 5, std::rand() % 50 + 5);
+    const QPoint b(std::rand() % 50 + 5, std::rand() % 50 + 5);
+    SCOPED_TRACE(std::to_string(a.x()) + "," + std::to_string(a.y()) + " to " +
+                 std::to_string(b.x()) + "," + std::to_string(b.y()));
+    const auto pixels = Draw(a, b, QRect(0, 0, 64, 64));
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(steps));
+    if (steps == 0) continue;
+    EXPECT_TRUE(pixels.count({a.x(), a.y()}));
+    EXPECT_FALSE(pixels.count({b.x(), b.y()}));
+    for (const auto& [x, y] : pixels) {
+      // Distance from the ideal line along the shorter axis.
+      const bool xMajor = std::abs(dx) >= std::abs(dy);
+      const double t = xMajor ? double(x - a.x()) / dx : double(y - a.y()) / dy;
+      const double off = xMajor ? y - (a.y() + t * dy) : x - (a.x() + t * dx);
+      EXPECT_GE(t, 0.0);
+      EXPECT_LT(t, 1.0);
+      EXPECT_LE(std::abs(off), 0.5) << x << "," << y;
+    }
+    // Clipped to part of the surface, the line keeps exactly its pixels there.
+    const QRect part(20, 15, 25, 30);
+    std::set<std::pair<int, int>> inside;
+    for (const auto& p : pixels) {
+      if (part.contains(p.first, p.second)) inside.insert(p);
+    }
+    EXPECT_EQ(Draw(a, b, part), inside);
+  }
+}
+
+}  // namespace
