@@ -14,11 +14,15 @@ against a bare window of the same toolkit measured in the same run:
 The rate of a program is the number of wheel events it processed per second
 of wall time from its first to its last one, measured inside the program: for
 dravin the saved file's first field is the time of each sample after the
-first, for the bare windows their own clock.
+first (1 ms steps), for the bare windows their own clock. On Linux the burst
+runs twice: live, where both programs usually just keep up with xdotool, and
+with the clicks queued while the program is stopped (SIGSTOP), where the rate
+is the program's own.
 """
 
 import argparse
 import os
+import signal
 import statistics
 import sys
 import time
@@ -66,27 +70,29 @@ class Bench:
         x, y, w, h = self.t.session.x.geometry(window)
         self.t.session.xdotool("mousemove", x + w // 2, y + h // 2)
 
-    def burst(self, pause):
-        """CLICKS forward clicks; pause 0 is as fast as xdotool can send them."""
+    def burst(self, mode, proc):
+        """CLICKS forward clicks as fast as xdotool can send them. In the
+        backlog mode the program is stopped meanwhile, so that it finds them
+        all queued and its rate is its own, not the injection's."""
         s = self.t.session
+        if mode == "backlog":
+            os.kill(proc.pid, signal.SIGSTOP)
         start = time.monotonic()
-        if pause == 0:
+        try:
             s.xdotool("click", "--repeat", CLICKS, "--delay", 0, 4)
-        else:
-            steps = []
-            for _ in range(CLICKS):
-                steps += ["mousedown", 4, "mouseup", 4, "sleep", pause]
-            s.xdotool(*steps)
+        finally:
+            if mode == "backlog":
+                os.kill(proc.pid, signal.SIGCONT)
         return time.monotonic() - start
 
     # --- the two programs under the burst -----------------------------------------
 
-    def dravin_burst(self, run, pause):
+    def dravin_burst(self, run, mode):
         t = self.t
         app = dravin_e2e.Dravin(t, f"burst-dravin-{run}")
         app.wait_prompt()
         self.pointer_to(app.window)
-        injected = self.burst(pause)
+        injected = self.burst(mode, app.proc)
 
         # The flick ends 100 to 200 ms after the last sample is processed, and
         # its repaint takes the prompt away.
@@ -111,17 +117,19 @@ class Bench:
             + ("" if ok else "  <-- MISSING OR WRONG SAMPLES"))
         return rate, ok
 
-    def bare_burst(self, run, pause):
+    def bare_burst(self, run, mode, child=False):
         t, s = self.t, self.t.session
-        out = os.path.join(t.tmp, f"bare-{run}.out")
-        p = s.spawn(self.argv(self.bare, windows_path(out) if t.wine else out),
+        out = os.path.join(t.tmp, f"bare-{run}-{int(child)}.out")
+        extra = ["--child"] if child else []
+        p = s.spawn(self.argv(self.bare, *extra, windows_path(out) if t.wine else out),
                     log=f"burst-bare-{run}.log", env=t.env)
         window = s.wait_window("Bare", timeout=60, proc=p)
         s.activate(window)
         wait_for("the bare window's text", lambda: self.painted(window), 15)
         self.pointer_to(window)
-        injected = self.burst(pause)
-        time.sleep(1.0)   # let it drain what is queued before it is closed
+        injected = self.burst(mode, p)
+        # It reports once the wheel has been still for 300 ms: all is drained.
+        wait_for("the bare window's count", lambda: os.path.exists(out) and open(out).read().endswith("\n"), 120)
         s.close_window(window)
         p.wait(20)
         with open(out) as f:
@@ -129,7 +137,7 @@ class Bench:
         count, span_us = int(fields[0]), int(fields[1])
         rate = (count - 1) / (span_us / 1e6) if span_us > 0 else float("inf")
         extra = f", total {fields[2]}" if len(fields) > 2 else ""
-        say(f"  bare:   {count} wheel events{extra}, {span_us / 1000:.0f} ms first to last, "
+        say(f"  bare{' with a child view' if child else ''}:   {count} wheel events{extra}, {span_us / 1000:.0f} ms first to last, "
             f"{rate:,.0f} events/s (injection took {injected * 1000:.0f} ms)")
         return rate, count
 
@@ -181,26 +189,37 @@ def burst_bench(args, wine):
     b = Bench(program, wine, os.path.join(args.out, "wine" if wine else "linux"), bare)
     ok_all, ratios = True, []
     try:
-        pauses = [0] if not wine else [0, 0.0003]
-        for pause in pauses:
-            how = "as fast as the X server takes them" if pause == 0 else \
-                f"with {pause * 1000:g} ms between clicks"
+        modes = ["live"] if wine else ["live", "backlog"]
+        for mode in modes:
+            how = "as fast as the X server takes them" if mode == "live" else \
+                "queued while the program is stopped, then taken at its own pace"
             say(f"burst ({label}): {CLICKS} wheel clicks {how}")
-            run_ratios = []
+            run_ratios, child_ratios = [], []
             for run in range(args.runs):
-                r_bare, bare_count = b.bare_burst(run, pause)
-                r_dravin, ok = b.dravin_burst(run, pause)
-                if wine and pause == 0 and bare_count < CLICKS:
-                    say(f"  (Wine itself dropped {CLICKS - bare_count} of the clicks for the bare "
-                        "window: the full-speed burst exceeds what Wine delivers)")
-                else:
-                    ok_all = ok_all and ok
+                if wine:
+                    child_ratios.append(b.bare_burst(run, mode, child=True)[0])
+                r_bare, bare_count = b.bare_burst(run, mode)
+                r_dravin, ok = b.dravin_burst(run, mode)
+                if bare_count < CLICKS:
+                    say(f"  (the bare window, too, missed {CLICKS - bare_count} of the clicks)")
+                ok_all = ok_all and ok
                 run_ratios.append(r_dravin / r_bare)
+                if wine:
+                    child_ratios[-1] /= r_bare
             ratio = statistics.median(run_ratios)
-            ratios.append(ratio)
-            say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
-                f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}, {how}; runs: "
-                + ", ".join(f"{r:.3f}" for r in run_ratios) + "]")
+            runs = ", ".join(f"{r:.3f}" for r in run_ratios)
+            if child_ratios:
+                say(f"  (for comparison, a bare window whose child view passes the wheel on to it, "
+                    f"as the program's does: median ratio to the bare window "
+                    f"{statistics.median(child_ratios):.3f})")
+            if mode == "live":
+                ratios.append(ratio)
+                say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
+                    f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}, {how}; runs: {runs}]")
+            else:
+                # The X server hands a backlog over in uneven chunks, and the
+                # program's clock has 1 ms steps over a span of a few ms: a hint only.
+                say(f"  (backlog: median ratio dravin/bare rate {ratio:.3f}, runs {runs}; informational)")
     finally:
         b.close()
     return ok_all
@@ -251,7 +270,7 @@ def main():
     ap.add_argument("--wine-bare", default=os.path.join(ROOT, "build", "windows", "bench", "wine-bare",
                                                          "wine-bare.exe"))
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "bench-process"))
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--startup-runs", type=int, default=9)
     args = ap.parse_args()
     ok = True

@@ -1,13 +1,15 @@
 // The floor the whole-process benchmarks measure Dravin against: a bare Qt
 // window that only counts wheel events and draws one centred line of text.
-// On exit it writes "<wheel events> <microseconds from the first to the last>"
-// to the file named by its last argument (or to standard output). With
-// --menu it also carries a menu bar like the program's, to tell how much of
-// a difference in start-up is the menu bar's.
+// Once the wheel has been still for 300 ms after some events (or at exit, if
+// that never happened) it writes "<wheel events> <microseconds from the first
+// to the last>" to the file named by its last argument (or to standard
+// output). With --menu it also carries a menu bar like the program's, to tell
+// how much of a difference in start-up is the menu bar's.
 #include <QApplication>
 #include <QMenuBar>
-#include <QVBoxLayout>
 #include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -20,15 +22,29 @@ using Clock = std::chrono::steady_clock;
 
 class BareWindow : public QWidget {
  public:
-  long count = 0;
-  Clock::time_point first{};
-  Clock::time_point last{};
+  explicit BareWindow(const char* outPath) : outPath_(outPath) {
+    // Like the program's 100 ms timer; here it notices the end of a burst.
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (count_ > 0 && Clock::now() - last_ >= std::chrono::milliseconds(300)) Report();
+    });
+    timer_.start(100);
+  }
+
+  void Report() {
+    if (reported_) return;
+    reported_ = true;
+    std::FILE* out = outPath_ != nullptr ? std::fopen(outPath_, "w") : stdout;
+    if (out == nullptr) return;
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(last_ - first_);
+    std::fprintf(out, "%ld %lld\n", count_, static_cast<long long>(span.count()));
+    if (out != stdout) std::fclose(out);
+  }
 
  protected:
   void wheelEvent(QWheelEvent* event) override {
     if (event->angleDelta().y() == 0) return;
-    last = Clock::now();
-    if (count++ == 0) first = last;
+    last_ = Clock::now();
+    if (count_++ == 0) first_ = last_;
     event->accept();
   }
 
@@ -36,6 +52,14 @@ class BareWindow : public QWidget {
     QPainter painter(this);
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Flick your mouse wheel!"));
   }
+
+ private:
+  const char* outPath_;
+  QTimer timer_;
+  long count_ = 0;
+  bool reported_ = false;
+  Clock::time_point first_{};
+  Clock::time_point last_{};
 };
 
 }  // namespace
@@ -47,7 +71,7 @@ int main(int argc, char** argv) {
   const char* outPath = argc > 1 && args.last() != QStringLiteral("--menu") ? argv[argc - 1] : nullptr;
 
   QWidget top;
-  BareWindow window;
+  BareWindow window(outPath);
   QWidget* shown = &window;
   if (withMenu) {
     auto* layout = new QVBoxLayout(&top);
@@ -68,11 +92,6 @@ int main(int argc, char** argv) {
   shown->resize(640, 480);
   shown->show();
   const int rc = QApplication::exec();
-
-  std::FILE* out = outPath != nullptr ? std::fopen(outPath, "w") : stdout;
-  if (out == nullptr) return 1;
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(window.last - window.first);
-  std::fprintf(out, "%ld %lld\n", window.count, static_cast<long long>(span.count()));
-  if (out != stdout) std::fclose(out);
+  window.Report();
   return rc;
 }

@@ -241,9 +241,14 @@ class Session:
 
     def screenshot(self, window, path):
         """The window's inside, through ImageMagick's import."""
-        r = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:" + path], env=self.env,
-                           capture_output=True, timeout=30)
-        if r.returncode != 0:
+        for attempt in range(10):
+            r = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:" + path],
+                               env=self.env, capture_output=True, timeout=30)
+            if r.returncode == 0:
+                break
+            # A window being mapped or resized cannot be read for a moment.
+            time.sleep(0.1)
+        else:
             raise Failure(f"import failed: {r.stderr.decode(errors='replace').strip()}")
         with open(path, "rb") as f:
             return Image.from_ppm(f.read())
