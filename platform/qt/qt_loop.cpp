@@ -125,6 +125,9 @@ void EnsureApplicationSetup() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     app->setQuitOnLastWindowClosed(false);
   }
+  // The menu bar stays in the window, as on Win32; asking the desktop for a
+  // global menu bar only slows the start.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   g_pump = new Pump(QCoreApplication::instance());
   g_timers = new TimerHost(QCoreApplication::instance());
   QCoreApplication::instance()->installEventFilter(MakeWheelRouter(QCoreApplication::instance()));

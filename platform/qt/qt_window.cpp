@@ -47,7 +47,7 @@ QWidget* ParentClientWidget(Window* parent) {
 }
 
 QSize DefaultFrameSize() {
-  QSize size(800, 600);
+  QSize size(640, 480);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     size = size.boundedTo(screen->availableGeometry().size());
   }
