@@ -162,9 +162,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   ApplyClassLook(w);
   if (w->menu != nullptr) BuildMenuBar(w);
 
-  CREATESTRUCTW cs{param,  instance, menu, parentHandle,          height,     width,
-                   y,      x,        static_cast<LONG>(style), windowName, className,
-                   exStyle};
+  CREATESTRUCTW cs{param, instance, menu, parentHandle, height, width, y, x, static_cast<LONG>(style),
+                   windowName, className, exStyle};
   const HWND h = w->handle();
   if (Send(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
       Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
