@@ -1,0 +1,187 @@
+// Saving the samples on Windows, as File, Save does it: CSafeFileWriter
+// with FlickWriteSamples, on wide-character paths. A name with non-ASCII
+// letters saves to exactly that name, the bytes are the export's CR LF
+// lines, and a save that fails leaves the existing file as it was and says
+// why.
+#include <gtest/gtest.h>
+
+#include "platform/win32api.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/flickexport.h"
+#include "flick/flick.h"
+#include "platform/safefile.h"
+
+namespace {
+
+std::int32_t g_nextReading = 0;
+std::int32_t Reading() { return g_nextReading; }
+
+// The record of a three-notification flick read at 1000, 1007 and 1030 ms.
+void RecordFlick() {
+  const FlickClock previous = FlickSetClock(&Reading);
+  const struct {
+    std::int32_t at;
+    std::int16_t delta;
+  } wheel[] = {{1000, 120}, {1007, -240}, {1030, 120}};
+  for (const auto& w : wheel) {
+    g_nextReading = w.at;
+    FlickOnWheel(w.delta);
+  }
+  FlickOnTick();
+  FlickOnTick();
+  FlickSetClock(previous);
+}
+
+constexpr char kFlickBytes[] = "0\t120\t120\r\n7\t-240\t-120\r\n30\t120\t0\r\n";
+
+class WindowsSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordFlick();
+    ASSERT_EQ(FlickSampleCount(), 3u);
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
+    dir_ = std::wstring(temp) + L"dravin-save-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::GetTickCount64());
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    for (const std::wstring& name : Names()) {
+      const std::wstring path = dir_ + L"\\" + name;
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!::DeleteFileW(path.c_str())) ::RemoveDirectoryW(path.c_str());
+    }
+    ::RemoveDirectoryW(dir_.c_str());
+  }
+
+  std::wstring PathOf(const std::wstring& name) const { return dir_ + L"\\" + name; }
+
+  // The folder's entries as the system lists them.
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW((dir_ + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+  }
+
+  static std::string Contents(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<cannot open>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    ::CloseHandle(file);
+    return bytes;
+  }
+
+  static void Write(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(file);
+  }
+
+  // The save of File, Save: open, write the samples, commit.
+  static bool Save(const std::wstring& path, CString* reason) {
+    CSafeFileWriter writer;
+    if (!writer.Open(path, reason)) return false;
+    const int error = FlickWriteSamples(writer.Stream());
+    if (error != 0) {
+      *reason = CSafeFileWriter::ReasonFor(error);
+      return false;
+    }
+    return writer.Commit(reason);
+  }
+
+  std::wstring dir_;
+};
+
+TEST_F(WindowsSave, NonAsciiNameSavesToExactlyThatName) {
+  const std::vector<std::wstring> names = {
+      L"\u0420\u044b\u0432\u043e\u043a.txt",      // Cyrillic
+      L"flick-\u00e9\u00e8\u00fc.tsv",            // Latin with accents
+      L"\u4e2d\u6587 \U0001F600 samples",         // CJK, a space, outside the basic plane
+  };
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(testing::Message() << "name of " << name.size() << " UTF-16 units");
+    CString reason;
+    ASSERT_TRUE(Save(PathOf(name), &reason)) << std::string(reason.begin(), reason.end());
+    EXPECT_EQ(Names(), std::vector<std::wstring>{name}) << "exactly that name, and nothing beside it";
+    EXPECT_EQ(Contents(PathOf(name)), kFlickBytes);
+    ::DeleteFileW(PathOf(name).c_str());
+  }
+}
+
+TEST_F(WindowsSave, ReplacesAnExistingFileWhole) {
+  const std::wstring path = PathOf(L"\u0434\u0430\u043d\u043d\u044b\u0435.txt");
+  Write(path, std::string(100000, 'x'));  // longer than the new content
+  CString reason;
+  ASSERT_TRUE(Save(path, &reason));
+  EXPECT_EQ(Contents(path), kFlickBytes);
+  EXPECT_EQ(Names().size(), 1u);
+}
+
+// What makes each save fail, set up on an existing file with old content.
+enum class Obstacle { kReadOnly, kHeldOpenByAnotherProgram, kFolder };
+
+class FailedSave : public WindowsSave, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(FailedSave, LeavesTheOldFileAndSaysWhy) {
+  const std::wstring name = L"\u0441\u0442\u0430\u0440\u044b\u0439.txt";
+  const std::wstring path = PathOf(name);
+  const std::string old = "old\tcontent\r\nkept\r\n";
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  switch (GetParam()) {
+    case Obstacle::kReadOnly:
+      Write(path, old);
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+      break;
+    case Obstacle::kHeldOpenByAnotherProgram:
+      Write(path, old);
+      holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+      break;
+    case Obstacle::kFolder:
+      ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr));
+      break;
+  }
+
+  CString reason;
+  EXPECT_FALSE(Save(path, &reason));
+  EXPECT_FALSE(reason.empty()) << "a failed save says why";
+  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+
+  EXPECT_EQ(Names(), std::vector<std::wstring>{name}) << "no temporary file left behind";
+  if (GetParam() != Obstacle::kFolder) {
+    EXPECT_EQ(Contents(path), old);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave,
+                         ::testing::Values(Obstacle::kReadOnly, Obstacle::kHeldOpenByAnotherProgram,
+                                           Obstacle::kFolder),
+                         [](const ::testing::TestParamInfo<Obstacle>& info) {
+                           switch (info.param) {
+                             case Obstacle::kReadOnly: return "ReadOnly";
+                             case Obstacle::kHeldOpenByAnotherProgram: return "HeldOpen";
+                             case Obstacle::kFolder: return "Folder";
+                           }
+                           return "Unknown";
+                         });
+
+}  // namespace
