@@ -29,6 +29,7 @@ from xsession import (Failure, Session, source_web_page, stop_group, wait_for,  
 TITLE = "Dravin"
 NOTCH = 120
 FLICK = [+NOTCH] * 5 + [-NOTCH] * 3     # button 4 is +120, button 5 is -120
+BACKWARD_FLICK = [-NOTCH] * 3 + [+NOTCH] * 2   # a total below 0 draws above y = 10
 LINE = re.compile(rb"(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)")
 
 
@@ -220,7 +221,10 @@ class Test:
         first_y = pts[0][1]
         # First segment: vertical from (10, 10) to the first point, its end pixel
         # excluded; the next segment starts there.
-        exact = [(10, y) for y in range(10, first_y)] + pts[:-1]
+        down = first_y >= 10
+        first = range(10, first_y) if down else range(first_y + 1, 11)
+        exact = [(10, y) for y in first] + pts[:-1]
+        before = 9 if down else 11   # the pixel just beyond the start point
         # Between two points the line's pixels are the surface's choice: one
         # near the middle of each segment must be drawn.
         near = [((xa + xb) // 2, (ya + yb) // 2) for (xa, ya), (xb, yb) in zip(pts, pts[1:])]
@@ -228,7 +232,7 @@ class Test:
         found = []
         for oy in range(0, min(160, img.height)):
             for ox in range(0, min(60, img.width)):
-                if not img.dark(ox + 10, oy + 10) or img.dark(ox + 10, oy + 9) \
+                if not img.dark(ox + 10, oy + 10) or img.dark(ox + 10, oy + before) \
                         or img.dark(ox + 9, oy + 10):
                     continue
                 if all(img.dark(ox + x, oy + y) for x, y in exact) and \
@@ -247,6 +251,8 @@ class Test:
         # slack for the surface's rounding) and leave no gap.
         xmax = max(x for x, _ in pts)
         ymax = max(max(y for _, y in pts), 10)
+        if min(y for _, y in pts) < 0:
+            raise Failure("this check needs a flick that stays inside the view")
         segs = [((10, 10), pts[0])] + list(zip(pts, pts[1:]))
         for x in range(0, xmax + 1):
             allowed = []
@@ -296,6 +302,35 @@ class Test:
             raise Failure(f"the prompt is centred at ({mx - ox:g}, {my - oy:g}) of the view, "
                           f"not at its middle ({vx - ox:g}, {vy - oy:g}) ({path})")
 
+    def flick(self, app, deltas):
+        """Wheel clicks over the middle of the window, about 8 ms apart."""
+        s = self.session
+        x, y, w, h = s.x.geometry(app.window)
+        s.xdotool("mousemove", x + w // 2, y + h // 2)
+        steps = []
+        for d in deltas:
+            b = 4 if d > 0 else 5
+            steps += ["mousedown", b, "mouseup", b, "sleep", "0.008"]
+        s.xdotool(*steps[:-2])
+
+    def cancel_save(self, app, path):
+        """Types a name into the Save dialog and cancels it."""
+        s = self.session
+        self.open_save_dialog(app)
+        s.type_text(self.path_for_dialog(path))
+        for attempt in range(4):
+            s.key("Escape")   # a first one may only close the name completer
+            try:
+                wait_for("the Save dialog to close", lambda: not self.new_windows(app.window), 1.5)
+                break
+            except Failure:
+                pass
+        else:
+            raise Failure("Escape did not close the Save dialog")
+        time.sleep(0.3)
+        if os.path.exists(path):
+            raise Failure(f"cancelling the Save dialog created {path}")
+
     # --- the scenario --------------------------------------------------------
 
     def run(self):
@@ -339,13 +374,7 @@ class Test:
         time.sleep(0.2)
 
         # The flick, over the view.
-        x, y, w, h = s.x.geometry(app.window)
-        s.xdotool("mousemove", x + w // 2, y + h // 2)
-        steps = []
-        for d in FLICK:
-            b = 4 if d > 0 else 5
-            steps += ["mousedown", b, "mouseup", b, "sleep", "0.008"]
-        s.xdotool(*steps[:-2])
+        self.flick(app, FLICK)
         time.sleep(0.3)
 
         def drawn():
@@ -393,6 +422,24 @@ class Test:
         if got != data or os.path.basename(accented) not in names:
             raise Failure(f"saving as {accented!r} gave the files {names!r}")
         log(f"saved under the name {os.path.basename(accented)!r}")
+
+        # Cancel leaves the disk as it was.
+        self.cancel_save(app, os.path.join(self.tmp, "flick-cancelled"))
+        log("cancelling the Save dialog wrote nothing")
+
+        # A new flick replaces the old one, in the file and in the view.
+        self.flick(app, BACKWARD_FLICK)
+        time.sleep(0.45)
+        second = os.path.join(self.tmp, "flick-second")
+        img = app.shot("flick-second")
+        self.save_as(app, second, expect_prompt=False)
+        samples = self.check_file(self.read_saved(second), BACKWARD_FLICK)
+        log(f"the next flick saved {len(samples)} samples: {samples}")
+        try:
+            self.check_polyline(img, samples, self.artefact("flick-second.ppm"))
+        except Failure:
+            # The screenshot may have come before the repaint at the flick's end.
+            self.check_polyline(app.shot("flick-second"), samples, self.artefact("flick-second.ppm"))
 
         # Help, About: the web page goes to the browser, no window of its own.
         s.activate(app.window)
