@@ -30,6 +30,10 @@ TITLE = "Dravin"
 NOTCH = 120
 FLICK = [+NOTCH] * 5 + [-NOTCH] * 3     # button 4 is +120, button 5 is -120
 BACKWARD_FLICK = [-NOTCH] * 3 + [+NOTCH] * 2   # a total below 0 draws above y = 10
+# One click with each modifier held: each is still one vertical notch. Alt
+# comes last: released alone it puts a Win32 menu bar into its keyboard mode,
+# whose menu loop takes the wheel until Escape.
+KEYED_FLICK = [("Control_L", +NOTCH), ("Shift_L", +NOTCH), ("Alt_L", -NOTCH)]
 LINE = re.compile(rb"(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)")
 
 
@@ -440,6 +444,21 @@ class Test:
         except Failure:
             # The screenshot may have come before the repaint at the flick's end.
             self.check_polyline(app.shot("flick-second"), samples, self.artefact("flick-second.ppm"))
+
+        # Keys held while the wheel turns change nothing: one sample per click.
+        steps = []
+        for key, d in KEYED_FLICK:
+            b = 4 if d > 0 else 5
+            steps += ["keydown", key, "mousedown", b, "mouseup", b, "keyup", key, "sleep", "0.008"]
+        s.xdotool(*steps[:-2])
+        time.sleep(0.45)
+        # Alt pressed and released alone may leave the menu bar in its keyboard mode.
+        s.key("Escape")
+        s.key("Escape")
+        keyed = os.path.join(self.tmp, "flick-keys")
+        self.save_as(app, keyed, expect_prompt=False)
+        samples = self.check_file(self.read_saved(keyed), [d for _, d in KEYED_FLICK])
+        log(f"with Ctrl, Shift, Alt held: {samples}")
 
         # Help, About: the web page goes to the browser, no window of its own.
         s.activate(app.window)
