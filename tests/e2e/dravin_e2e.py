@@ -72,14 +72,15 @@ class Dravin:
             return img if img.count_dark(*self.centre_box(img)) >= 20 else None
         return wait_for("the prompt in the middle of the view", prompt, 15, 0.05)
 
-    def wait_exit(self, how, timeout=10):
+    def wait_exit(self, how, timeout=5):
+        start = time.monotonic()
         try:
             rc = self.proc.wait(timeout)
         except Exception:
             raise Failure(f"the program did not exit within {timeout} s after {how}")
         if rc != 0:
             raise Failure(f"the program exited with code {rc} after {how}, not 0")
-        log(f"{how}: exit code 0")
+        log(f"{how}: exit code 0 after {(time.monotonic() - start) * 1000:.0f} ms")
 
 
 class Test:
