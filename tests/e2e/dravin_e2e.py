@@ -2,12 +2,17 @@
 """End-to-end test of the real program on a real X server.
 
 Starts Xvfb and openbox, launches the program (the Linux executable, or
-Dravin.exe under Wine with --wine), flicks the wheel with injected clicks,
-checks the drawn polyline in a screenshot, saves through the menu with the
-keyboard into a fresh file, over an existing longer file and under a name with
-a non-ASCII letter, compares each file byte for byte, checks that Ctrl+S does
-nothing, that Help, About opens the program's web page, and that File, Exit
-and the close box end the program with exit code 0.
+Dravin.exe under Wine with --wine) and checks, with injected input only:
+the centred prompt; File, Save greyed before the first flick; a flick of
+injected wheel clicks drawn as its polyline (found in a screenshot, checked
+column by column); Ctrl+S doing nothing; Save through the menu with the
+keyboard into a fresh file, over an existing longer file (after the overwrite
+question) and under a name with a non-ASCII letter, each file compared byte
+for byte with the injected clicks; Cancel writing nothing; a second, backward
+flick replacing the first in file and view; one sample per click with Ctrl,
+Shift or Alt held; Help, About calling $BROWSER with the program's web page;
+File, Exit and the close box (with an unsaved flick) ending the program with
+exit code 0.
 """
 
 import argparse
@@ -23,8 +28,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xsession import (Failure, Session, source_web_page, stop_group, wait_for,  # noqa: E402
-                      windows_path, wine_env, wine_finish, wine_prepare)
+from xsession import (Failure, Session, source_web_page, wait_for,  # noqa: E402
+                      windows_path, wine_finish, wine_prepare)
 
 TITLE = "Dravin"
 NOTCH = 120

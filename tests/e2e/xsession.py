@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from xproto import XConnection, XError
+from xproto import XConnection
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
