@@ -81,9 +81,3 @@ bool FlickOnTick() noexcept {
   }
   return false;
 }
-
-std::size_t FlickSampleCount() noexcept { return g_times.size(); }
-std::int32_t FlickTimeAt(std::size_t i) noexcept { return g_times[i]; }
-std::int32_t FlickDeltaAt(std::size_t i) noexcept { return g_deltas[i]; }
-std::int32_t FlickPositionAt(std::size_t i) noexcept { return g_positions[i]; }
-std::int32_t FlickFirstTime() noexcept { return g_times[0]; }

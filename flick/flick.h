@@ -23,11 +23,13 @@ void FlickOnWheel(std::int16_t delta) noexcept;
 // One timer tick; true exactly when this tick has ended the flick.
 bool FlickOnTick() noexcept;
 
-std::size_t FlickSampleCount() noexcept;
-std::int32_t FlickTimeAt(std::size_t i) noexcept;
-std::int32_t FlickDeltaAt(std::size_t i) noexcept;
-std::int32_t FlickPositionAt(std::size_t i) noexcept;
-std::int32_t FlickFirstTime() noexcept;
+// Reads of the record in place. Inline: the graph and the export call
+// them for every sample.
+inline std::size_t FlickSampleCount() noexcept { return g_times.size(); }
+inline std::int32_t FlickTimeAt(std::size_t i) noexcept { return g_times[i]; }
+inline std::int32_t FlickDeltaAt(std::size_t i) noexcept { return g_deltas[i]; }
+inline std::int32_t FlickPositionAt(std::size_t i) noexcept { return g_positions[i]; }
+inline std::int32_t FlickFirstTime() noexcept { return g_times[0]; }
 
 // The millisecond clock read once per FlickOnWheel: the low 32 bits of the
 // real time elapsed since process start, read as signed. Tests put their own
