@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <vector>
 
+#include "export/flickexport.h"
 #include "flick/flick.h"
 #include "record_fixture.h"
 
@@ -197,6 +200,34 @@ TEST_F(FlickOutOfMemory, RandomFailuresKeepTheRecordConsistent) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Without memory for its large buffer the export writes the same bytes
+// through a small one.
+TEST_F(FlickOutOfMemory, ExportWritesEverythingWithoutMemory) {
+  std::string expected;
+  char line[64];
+  for (int i = 0; i < 5000; ++i) {
+    WheelAt(1000 + 7 * i, static_cast<std::int16_t>(i % 2 ? -32768 : 32767));
+    const int n = std::snprintf(line, sizeof line, "%d\t%d\t%d\r\n", 7 * i, FlickDeltaAt(i),
+                                FlickPositionAt(i));
+    expected.append(line, static_cast<std::size_t>(n));
+  }
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  g_attempts = 0;
+  g_allowed = 0;
+  const int error = FlickWriteSamples(f);
+  g_allowed = -1;
+  EXPECT_EQ(error, 0);
+  EXPECT_GT(g_attempts, 0) << "the large buffer was asked for";
+  std::rewind(f);
+  std::string written;
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) written.append(block, n);
+  std::fclose(f);
+  EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
 }
 
 }  // namespace
