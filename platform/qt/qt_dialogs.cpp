@@ -31,6 +31,29 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// Win32 disables the owner of a modal dialog while it is open, so that it
+// takes no input; the toolkit's modality already blocks it on screen.
+class OwnerDisabled {
+ public:
+  explicit OwnerDisabled(HWND owner) : w_(FromHandle(owner)) {
+    while (w_ != nullptr && w_->parent != nullptr) w_ = w_->parent;
+    if (w_ == nullptr) return;
+    wasDisabled_ = (w_->style & WS_DISABLED) != 0;
+    w_->style |= WS_DISABLED;
+  }
+  ~OwnerDisabled() {
+    if (w_ != nullptr && FromHandle(w_->handle()) == w_ && !wasDisabled_) {
+      w_->style &= ~static_cast<DWORD>(WS_DISABLED);
+    }
+  }
+  OwnerDisabled(const OwnerDisabled&) = delete;
+  OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+ private:
+  Window* w_;
+  bool wasDisabled_ = false;
+};
+
 QString FromWide(LPCWSTR s) { return s != nullptr ? QString::fromWCharArray(s) : QString(); }
 
 }  // namespace
@@ -53,6 +76,7 @@ BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) {
 
   int result;
   {
+    OwnerDisabled disabled(ofn->hwndOwner);
     ModalScope modal;
     result = dialog.exec();
   }
@@ -76,6 +100,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   QMessageBox box(IconOf(type), caption != nullptr ? FromWide(caption) : QStringLiteral("Error"),
                   FromWide(text), QMessageBox::Ok, OwnerWidget(owner));
   box.setWindowModality(Qt::ApplicationModal);
+  OwnerDisabled disabled(owner);
   ModalScope modal;
   box.exec();
   return IDOK;

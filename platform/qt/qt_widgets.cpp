@@ -46,6 +46,8 @@ class WheelRouter : public QObject {
     auto* widget = static_cast<QWidget*>(receiver);
     Window* under = FromWidget(widget);
     if (under == nullptr) return false;  // a dialog or a menu: the toolkit's own
+    // A disabled window (the owner of an open dialog) takes no wheel.
+    if (RootOf(under)->style & WS_DISABLED) return true;
     // The wheel goes to the window with the keyboard focus, as on Win32.
     Window* target = FromHandle(GetFocus());
     if (RootOf(target) != RootOf(under)) target = under;

@@ -323,13 +323,22 @@ TEST_F(Running, CancelledSaveWritesNothingWhileTicksGoOn) {
   open.start();
   SaveAnswers answers;  // no path: cancel
   // Keep the dialog open until the timer, ticking inside it, has ended the flick.
-  answers.closeWhen = [&] { return g_flickState == FlickIdle || open.elapsed() > 3000; };
+  // The frame is disabled meanwhile: a wheel over it is no sample.
+  std::size_t samplesWhileOpen = 0;
+  answers.closeWhen = [&] {
+    QWheelEvent event(QPointF(50, 50), ViewWidget()->mapToGlobal(QPointF(50, 50)), QPoint(0, 0),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ViewWidget(), &event);
+    samplesWhileOpen = FlickSampleCount();
+    return g_flickState == FlickIdle || open.elapsed() > 3000;
+  };
   const QStringList before = QDir::current().entryList();
   ChooseSave(answers);
   KillTimer(FrameHwnd(), 1);
   EXPECT_TRUE(answers.sawDialog);
   EXPECT_EQ(g_flickState, FlickIdle);
   EXPECT_EQ(FlickSampleCount(), 2u);
+  EXPECT_EQ(samplesWhileOpen, 2u);
   EXPECT_EQ(QDir::current().entryList(), before);
 }
 
