@@ -2,12 +2,11 @@
 // resolution, not the 15.6 ms steps of the system time.
 #include <gtest/gtest.h>
 
-#include "platform/win32api.h"
-
 #include <chrono>
 #include <cstdint>
 
 #include "flick/flick.h"
+#include "platform/win32api.h"
 
 namespace {
 

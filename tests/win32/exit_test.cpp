@@ -4,15 +4,24 @@
 // message loop ends with exit code 0.
 #include <gtest/gtest.h>
 
-#include "platform/win32api.h"
-
 #include "app/dravin.h"
 #include "app/mainframe.h"
 #include "flick/flick.h"
+#include "platform/win32api.h"
 
 namespace {
 
 int g_dialogs = 0;
+std::string g_dialogText;
+
+BOOL CALLBACK AddText(HWND child, LPARAM) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(child, text, 512);
+  for (const wchar_t* p = text; *p != 0; ++p)
+    g_dialogText += *p < 128 ? static_cast<char>(*p) : '?';
+  g_dialogText += '|';
+  return TRUE;
+}
 
 // Counts the dialogs that open (there should be none) and closes them.
 LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
@@ -20,8 +29,13 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = reinterpret_cast<HWND>(wParam);
     wchar_t cls[32] = {};
     ::GetClassNameW(hwnd, cls, 32);
-    if (std::wstring(cls) == L"#32770") {
+    // Only this thread's own dialogs: another program's window may be
+    // activated from here when the frame goes away.
+    if (std::wstring(cls) == L"#32770" &&
+        ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId()) {
       ++g_dialogs;
+      AddText(hwnd, 0);
+      ::EnumChildWindows(hwnd, &AddText, 0);
       ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
     }
   }
@@ -55,12 +69,13 @@ TEST_P(Leaving, DestroysTheFrameAndEndsTheLoopWithCodeZero) {
 
   HHOOK hook = ::SetWindowsHookExW(WH_CBT, &OnCbt, nullptr, ::GetCurrentThreadId());
   g_dialogs = 0;
+  g_dialogText.clear();
   ::PostMessageW(frame, c.message, c.wParam, 0);
   const int exitCode = theApp.Run();
   ::UnhookWindowsHookEx(hook);
 
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(g_dialogs, 0) << "nothing is asked";
+  EXPECT_EQ(g_dialogs, 0) << "nothing is asked: " << g_dialogText;
   EXPECT_FALSE(::IsWindow(frame));
   EXPECT_FALSE(::IsWindow(view));
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);

@@ -1,6 +1,7 @@
 // The program's frame and view on real Win32, read back through the API:
 // window classes, styles, the view's id and place, the caption, the menu and
 // its enabling, and what wheel notifications and timer ticks do.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -153,16 +154,123 @@ TEST_F(Program, SaveCommandOpensTheDialogOnlyWithSamples) {
 
   Wheel(view_, -120);
   ::SendMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_DATA, 0), 0);
-  ASSERT_EQ(Watch::Dialogs().size(), 1u) << "the Save dialog, cancelled, and no message box after it";
+  ASSERT_EQ(Watch::Dialogs().size(), 1u)
+      << "the Save dialog, cancelled, and no message box after it";
   EXPECT_EQ(Watch::Dialogs()[0].owner, frame_);
   EXPECT_FALSE(Watch::Dialogs()[0].ownerEnabled);
   EXPECT_TRUE(::IsWindowEnabled(frame_)) << "enabled again once the dialog has closed";
   EXPECT_EQ(FlickSampleCount(), 1u) << "cancelling changes nothing";
 }
 
+// File, Save through the real Save dialog, into a fresh folder.
+class SaveThroughTheDialog : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    dir_ = std::wstring(temp) + L"dravin-dialog-" + std::to_wstring(::GetCurrentProcessId()) +
+           L"-" + std::to_wstring(::GetTickCount64());
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+    // Two notifications read at 500 and 512 ms.
+    previous_ = FlickSetClock(&Reading);
+    reading_ = 500;
+    Wheel(view_, 120);
+    reading_ = 512;
+    Wheel(view_, -360);
+  }
+  void TearDown() override {
+    FlickSetClock(previous_);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW((dir_ + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring path = dir_ + L"\\" + found.cFileName;
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+      } while (::FindNextFileW(find, &found));
+      ::FindClose(find);
+    }
+    ::RemoveDirectoryW(dir_.c_str());
+    Program::TearDown();
+  }
+
+  static std::int32_t Reading() { return reading_; }
+
+  static std::string Contents(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<none>";
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    ::CloseHandle(file);
+    return bytes;
+  }
+
+  static void Save() { ::SendMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_DATA, 0), 0); }
+
+  static constexpr char kBytes[] = "0\t120\t120\r\n12\t-360\t-240\r\n";
+  static inline std::int32_t reading_ = 0;
+  std::wstring dir_;
+  FlickClock previous_ = nullptr;
+};
+
+TEST_F(SaveThroughTheDialog, WritesTheSamplesToTheNonAsciiNameChosen) {
+  const std::wstring path = dir_ + L"\\\u0420\u044b\u0432\u043e\u043a \u00e9\u4e2d.txt";
+  Watch::Script().push_back(Watch::ChooseFile(path));
+  Save();
+  ASSERT_EQ(Watch::Dialogs().size(), 1u) << "the Save dialog only: no message box";
+  EXPECT_EQ(Contents(path), kBytes);
+}
+
+TEST_F(SaveThroughTheDialog, OverAnExistingFileReplacesItAfterTheQuestion) {
+  const std::wstring path = dir_ + L"\\\u0434\u0430\u043d\u043d\u044b\u0435.txt";
+  {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ::WriteFile(file, "a much longer old content\r\n", 27, &n, nullptr);
+    ::CloseHandle(file);
+  }
+  Watch::Script().push_back(Watch::ChooseFile(path));
+  Watch::Script().push_back(Watch::Press(IDYES));  // replace it
+  Save();
+  ASSERT_EQ(Watch::Dialogs().size(), 2u) << "the Save dialog and its question";
+  EXPECT_EQ(Contents(path), kBytes);
+}
+
+// A save that fails shows a message box, owned by the frame, that names
+// the file and gives the reason; the existing file is left as it was.
+TEST_F(SaveThroughTheDialog, FailureOverAReadOnlyFileIsReportedAndKeepsTheFile) {
+  const std::wstring path = dir_ + L"\\\u0441\u0442\u0430\u0440\u044b\u0439.txt";
+  const std::string old = "old\r\n";
+  {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ::WriteFile(file, old.data(), static_cast<DWORD>(old.size()), &n, nullptr);
+    ::CloseHandle(file);
+  }
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  Watch::Script().push_back(Watch::ChooseFile(path));
+  Watch::Script().push_back(Watch::Press(IDYES));
+  Watch::Script().push_back(Watch::Press(IDOK));
+  Save();
+  ASSERT_EQ(Watch::Dialogs().size(), 3u) << "Save dialog, question, message box";
+  const Watch::Dialog& box = Watch::Dialogs()[2];
+  EXPECT_EQ(box.owner, frame_);
+  const std::size_t named = box.text.find(path);
+  ASSERT_NE(named, std::wstring::npos) << "the message names the file";
+  EXPECT_GT(box.text.size(), named + path.size() + 3) << "and gives a reason after the name";
+  EXPECT_EQ(Contents(path), old);
+}
+
 // No keyboard shortcut: Ctrl+S reaches the view as a plain key.
 TEST_F(Program, FrameHasNoAcceleratorTable) {
-  EXPECT_EQ(::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)), nullptr);
+  EXPECT_EQ(::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)),
+            nullptr);
 }
 
 // ---- Focus

@@ -3,15 +3,15 @@
 // string, the version fields and the manifest.
 #include <gtest/gtest.h>
 
-#include "platform/win32api.h"
-
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/win32api.h"
+
 namespace {
 
-constexpr WORD kRussian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);        // 1049
+constexpr WORD kRussian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);       // 1049
 constexpr WORD kUsEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
 
 // The executable's path: a Linux path here, which Wine sees on drive Z:.
@@ -65,7 +65,8 @@ class DravinExe : public ::testing::Test {
 
   static std::set<WORD> Languages(LPCWSTR type, LPCWSTR name) {
     std::set<WORD> languages;
-    ::EnumResourceLanguagesW(module_, type, name, &AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
+    ::EnumResourceLanguagesW(module_, type, name, &AddLanguage,
+                             reinterpret_cast<LONG_PTR>(&languages));
     return languages;
   }
 
@@ -85,7 +86,8 @@ HMODULE DravinExe::module_ = nullptr;
 // Menu, string table, version and manifest, and nothing else: no icon, no
 // accelerator table, no dialog, no bitmap.
 TEST_F(DravinExe, HoldsExactlyMenuStringsVersionAndManifest) {
-  EXPECT_EQ(Types(), (std::set<UINT_PTR>{Id(RT_MENU), Id(RT_STRING), Id(RT_VERSION), Id(RT_MANIFEST)}));
+  EXPECT_EQ(Types(),
+            (std::set<UINT_PTR>{Id(RT_MENU), Id(RT_STRING), Id(RT_VERSION), Id(RT_MANIFEST)}));
   EXPECT_EQ(Names(RT_MENU), std::set<UINT_PTR>{128});
   EXPECT_EQ(Names(RT_STRING), std::set<UINT_PTR>{128 / 16 + 1}) << "only the block of string 128";
   EXPECT_EQ(Names(RT_VERSION), std::set<UINT_PTR>{1});
@@ -138,7 +140,8 @@ struct MenuItem {
 };
 
 std::ostream& operator<<(std::ostream& os, const MenuItem& m) {
-  os << "{\"" << std::string(m.text.begin(), m.text.end()) << "\" id " << m.id << " marks " << m.marks;
+  os << "{\"" << std::string(m.text.begin(), m.text.end()) << "\" id " << m.id << " marks "
+     << m.marks;
   for (const MenuItem& i : m.items) os << " " << i;
   return os << "}";
 }
@@ -169,8 +172,7 @@ TEST_F(DravinExe, MenuHasFileAndHelpInOrder) {
   ASSERT_EQ(words[0], 0) << "a standard menu template";
   const WORD* p = words + 2 + words[1] / 2;
   const std::vector<MenuItem> expected = {
-      {L"&File", 0, 0,
-       {{L"E&xit", 57665, 0, {}}, {L"", 0, 0, {}}, {L"&Save", 32772, 0, {}}}},
+      {L"&File", 0, 0, {{L"E&xit", 57665, 0, {}}, {L"", 0, 0, {}}, {L"&Save", 32772, 0, {}}}},
       {L"&Help", 0, 0, {{L"&About...", 57664, 0, {}}}},
   };
   EXPECT_EQ(ParseMenu(p, words + bytes.size() / 2), expected);
@@ -234,9 +236,9 @@ TEST_F(VersionInfo, StringFields) {
     const wchar_t* name;
     const wchar_t* value;
   } fields[] = {
-      {L"FileDescription", L"Dravin"},     {L"FileVersion", L"1.0.0.1"},
-      {L"InternalName", L"Dravin.exe"},    {L"OriginalFilename", L"Dravin.exe"},
-      {L"ProductName", L"Dravin"},         {L"ProductVersion", L"1.0.0.1"},
+      {L"FileDescription", L"Dravin"},  {L"FileVersion", L"1.0.0.1"},
+      {L"InternalName", L"Dravin.exe"}, {L"OriginalFilename", L"Dravin.exe"},
+      {L"ProductName", L"Dravin"},      {L"ProductVersion", L"1.0.0.1"},
   };
   for (const auto& field : fields) {
     SCOPED_TRACE(testing::Message() << std::string(field.name, field.name + wcslen(field.name)));
@@ -270,7 +272,8 @@ TEST_F(VersionInfo, OneStringBlock040904e4) {
     return base + ((p - base + 3) & ~static_cast<std::ptrdiff_t>(3));
   };
   const auto read = [&](const BYTE* p) {
-    Block b{p, *reinterpret_cast<const WORD*>(p), *reinterpret_cast<const WORD*>(p + 2), {}, nullptr};
+    Block b{
+        p, *reinterpret_cast<const WORD*>(p), *reinterpret_cast<const WORD*>(p + 2), {}, nullptr};
     const auto* key = reinterpret_cast<const wchar_t*>(p + 6);
     b.key = key;
     const BYTE* value = align(p + 6 + (b.key.size() + 1) * sizeof(wchar_t));
@@ -321,11 +324,13 @@ TEST_F(DravinExe, ManifestIsAnEmptyAssembly) {
     if (!inTag && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
     compact += c;
   }
-  const std::string open = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
+  const std::string open =
+      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
   const bool emptyPair = compact == open + "</assembly>";
   const bool selfClosing = compact == open.substr(0, open.size() - 1) + "/>";
   EXPECT_TRUE(emptyPair || selfClosing) << compact;
-  for (const char* absent : {"dependency", "trustInfo", "requestedExecutionLevel", "Common-Controls"}) {
+  for (const char* absent :
+       {"dependency", "trustInfo", "requestedExecutionLevel", "Common-Controls"}) {
     EXPECT_EQ(xml.find(absent), std::string::npos) << absent;
   }
 }

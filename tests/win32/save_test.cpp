@@ -5,8 +5,6 @@
 // why.
 #include <gtest/gtest.h>
 
-#include "platform/win32api.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "export/flickexport.h"
 #include "flick/flick.h"
 #include "platform/safefile.h"
+#include "platform/win32api.h"
 
 namespace {
 
@@ -112,15 +111,16 @@ class WindowsSave : public ::testing::Test {
 
 TEST_F(WindowsSave, NonAsciiNameSavesToExactlyThatName) {
   const std::vector<std::wstring> names = {
-      L"\u0420\u044b\u0432\u043e\u043a.txt",      // Cyrillic
-      L"flick-\u00e9\u00e8\u00fc.tsv",            // Latin with accents
-      L"\u4e2d\u6587 \U0001F600 samples",         // CJK, a space, outside the basic plane
+      L"\u0420\u044b\u0432\u043e\u043a.txt",  // Cyrillic
+      L"flick-\u00e9\u00e8\u00fc.tsv",        // Latin with accents
+      L"\u4e2d\u6587 \U0001F600 samples",     // CJK, a space, outside the basic plane
   };
   for (const std::wstring& name : names) {
     SCOPED_TRACE(testing::Message() << "name of " << name.size() << " UTF-16 units");
     CString reason;
     ASSERT_TRUE(Save(PathOf(name), &reason)) << std::string(reason.begin(), reason.end());
-    EXPECT_EQ(Names(), std::vector<std::wstring>{name}) << "exactly that name, and nothing beside it";
+    EXPECT_EQ(Names(), std::vector<std::wstring>{name})
+        << "exactly that name, and nothing beside it";
     EXPECT_EQ(Contents(PathOf(name)), kFlickBytes);
     ::DeleteFileW(PathOf(name).c_str());
   }
@@ -177,9 +177,12 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave,
                                            Obstacle::kFolder),
                          [](const ::testing::TestParamInfo<Obstacle>& info) {
                            switch (info.param) {
-                             case Obstacle::kReadOnly: return "ReadOnly";
-                             case Obstacle::kHeldOpenByAnotherProgram: return "HeldOpen";
-                             case Obstacle::kFolder: return "Folder";
+                             case Obstacle::kReadOnly:
+                               return "ReadOnly";
+                             case Obstacle::kHeldOpenByAnotherProgram:
+                               return "HeldOpen";
+                             case Obstacle::kFolder:
+                               return "Folder";
                            }
                            return "Unknown";
                          });
