@@ -64,7 +64,7 @@ void BM_FlickWriteSamples(benchmark::State& state) {
   }
   if (ReadBack() != g_bytes) state.SkipWithError("the file differs from the prepared bytes");
 }
-BENCHMARK(BM_FlickWriteSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlickWriteSamples)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 void BM_Fwrite(benchmark::State& state) {
   for (auto _ : state) {
@@ -75,21 +75,20 @@ void BM_Fwrite(benchmark::State& state) {
     if (f != nullptr) std::fclose(f);
   }
 }
-BENCHMARK(BM_Fwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fwrite)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  g_path = (std::filesystem::temp_directory_path() / "dravin-export-bench.txt").string();
+  const std::string name = "dravin-export-bench-" + std::to_string(std::random_device()()) + ".txt";
+  g_path = (std::filesystem::temp_directory_path() / name).string();
   BuildRecord();
   std::printf("%zu samples, %zu bytes, written to %s\n", FlickSampleCount(), g_bytes.size(),
               g_path.c_str());
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const bool ran = RunInterleaved(argc, argv, reporter);
   std::remove(g_path.c_str());
+  if (!ran) return 1;
   const double write = reporter.perIteration["BM_FlickWriteSamples"];
   const double fwrite = reporter.perIteration["BM_Fwrite"];
   if (write > 0 && fwrite > 0) {

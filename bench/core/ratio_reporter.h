@@ -1,6 +1,6 @@
-// Runs the registered benchmarks and keeps each one's real time per
-// iteration, so that a program can print the ratio of two of them measured
-// in the same run.
+// Runs the registered benchmarks, each repeated and the repetitions of all
+// of them interleaved, and keeps each one's median real time per iteration,
+// so that a program can print the ratio of two measured in the same run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,12 +11,37 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Real time per iteration by function name: the median of the
+  // repetitions, or the one run there is.
   std::map<std::string, double> perIteration;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        perIteration[name] = run.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+        perIteration[name] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::map<std::string, bool> medians_;
 };
+
+// Runs the benchmarks with interleaved repetitions unless the command line
+// says otherwise; returns false on an unknown argument.
+inline bool RunInterleaved(int argc, char** argv, RatioReporter& reporter) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return true;
+}

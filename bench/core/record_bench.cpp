@@ -30,7 +30,7 @@ void BM_FlickOnWheel(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(g_positions.data());
 }
-BENCHMARK(BM_FlickOnWheel);
+BENCHMARK(BM_FlickOnWheel)->Repetitions(5);
 
 void BM_Floor(benchmark::State& state) {
   std::vector<std::int32_t> times, deltas, positions;
@@ -53,16 +53,13 @@ void BM_Floor(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(positions.data());
 }
-BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor)->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunInterleaved(argc, argv, reporter)) return 1;
   const double wheel = reporter.perIteration["BM_FlickOnWheel"];
   const double floor = reporter.perIteration["BM_Floor"];
   if (wheel > 0 && floor > 0) {
