@@ -152,7 +152,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 BOOL UpdateWindow(HWND hwnd) {
   Window* w = FromHandle(hwnd);
   if (w == nullptr || !w->client) return FALSE;
-  if (w->client->isVisible()) w->client->repaint();
+  // Paints now what InvalidateRect asked for; the first paint of a window
+  // just shown comes with its exposure.
+  if (w->pendingUpdate && w->client->isVisible()) w->client->repaint();
   return TRUE;
 }
 

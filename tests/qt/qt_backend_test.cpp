@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -45,7 +46,7 @@ bool g_failCreate = false;
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY ||
-      msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg >= WM_USER) {
+      msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg == WM_PAINT || msg >= WM_USER) {
     g_seen.push_back({hwnd, msg, wParam});
   }
   if (msg == WM_CREATE && g_failCreate) return -1;
@@ -124,6 +125,29 @@ TEST_F(Backend, DefaultProcessingClosesAndPassesTheWheelToTheParent) {
   SendMessageW(parent, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(parent));
   EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(Backend, UpdateWindowPaintsAtOnceOnlyWhatWasInvalidated) {
+  HWND w = Make();
+  ShowWindow(w, SW_SHOW);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  auto paints = [&] {
+    return std::count_if(g_seen.begin(), g_seen.end(), [&](const Seen& s) {
+      return s.hwnd == w && s.msg == WM_PAINT;
+    });
+  };
+  EXPECT_GE(paints(), 1);  // shown: painted once exposed
+  g_seen.clear();
+  UpdateWindow(w);
+  EXPECT_EQ(paints(), 0);  // nothing invalid
+  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_EQ(paints(), 0);  // the paint comes later...
+  UpdateWindow(w);
+  EXPECT_EQ(paints(), 1);  // ...or now, when asked for
+  UpdateWindow(w);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(paints(), 1);
+  DestroyWindow(w);
 }
 
 TEST_F(Backend, QueueDeliversPostedMessagesInOrderThenQuit) {
