@@ -49,6 +49,9 @@ struct Window {
 Window* FromHandle(HWND hwnd);
 Window* FromWidget(const QWidget* widget);  // the window whose client or frame this is
 LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Destroys a window and its children; one whose WM_NCCREATE failed never
+// heard of its creation and hears only WM_NCDESTROY.
+BOOL Teardown(Window* w, bool tellDestroy);
 
 // The edge of a WS_EX_CLIENTEDGE window, in pixels on each side.
 inline constexpr int kClientEdge = 2;

@@ -165,8 +165,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   CREATESTRUCTW cs{param, instance, menu, parentHandle, height, width, y, x, static_cast<LONG>(style),
                    windowName, className, exStyle};
   const HWND h = w->handle();
-  if (Send(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
-      Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  if (Send(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0) {
+    Teardown(w, false);
+    return nullptr;
+  }
+  if (Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     return nullptr;
   }
@@ -176,12 +179,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   return h;
 }
 
-BOOL DestroyWindow(HWND hwnd) {
-  Window* w = FromHandle(hwnd);
+namespace qtb {
+
+BOOL Teardown(Window* w, bool tellDestroy) {
   if (w == nullptr || w->destroying) return FALSE;
+  const HWND hwnd = w->handle();
   w->destroying = true;
   if (w->outer) w->outer->hide();
-  Send(w, WM_DESTROY, 0, 0);
+  if (tellDestroy) Send(w, WM_DESTROY, 0, 0);
   // Children go after their parent has heard of it, as on Win32.
   while (!w->children.empty()) {
     Window* child = w->children.back();
@@ -205,6 +210,10 @@ BOOL DestroyWindow(HWND hwnd) {
   delete w;
   return TRUE;
 }
+
+}  // namespace qtb
+
+BOOL DestroyWindow(HWND hwnd) { return Teardown(FromHandle(hwnd), true); }
 
 BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
 

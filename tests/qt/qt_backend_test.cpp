@@ -42,14 +42,14 @@ struct Seen {
   WPARAM wParam;
 };
 std::vector<Seen> g_seen;
-bool g_failCreate = false;
+UINT g_failIn = 0;  // the creation message that answers failure
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY ||
       msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg == WM_PAINT || msg >= WM_USER) {
     g_seen.push_back({hwnd, msg, wParam});
   }
-  if (msg == WM_CREATE && g_failCreate) return -1;
+  if (msg == g_failIn) return msg == WM_CREATE ? -1 : FALSE;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -63,7 +63,7 @@ class Backend : public ::testing::Test {
   }
   void SetUp() override {
     g_seen.clear();
-    g_failCreate = false;
+    g_failIn = 0;
   }
   static HWND Make(HWND parent = nullptr) {
     return CreateWindowExW(0, L"Recording", L"", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPED,
@@ -105,13 +105,24 @@ TEST_F(Backend, DestroyingAParentTellsItFirstAndGoesAwayLast) {
   EXPECT_FALSE(DestroyWindow(parent));
 }
 
-TEST_F(Backend, CreationFailingInWmCreateTearsTheWindowDown) {
-  g_failCreate = true;
-  EXPECT_EQ(Make(), nullptr);
-  ASSERT_EQ(g_seen.size(), 4u);
-  const UINT order[] = {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(g_seen[i].msg, order[i]);
-  EXPECT_FALSE(IsWindow(g_seen[0].hwnd));
+TEST_F(Backend, FailedCreationTearsTheWindowDown) {
+  const struct {
+    UINT failIn;
+    std::vector<UINT> heard;
+  } cases[] = {
+      {WM_NCCREATE, {WM_NCCREATE, WM_NCDESTROY}},
+      {WM_CREATE, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+  };
+  for (const auto& c : cases) {
+    g_seen.clear();
+    g_failIn = c.failIn;
+    EXPECT_EQ(Make(), nullptr);
+    std::vector<UINT> heard;
+    for (const Seen& s : g_seen) heard.push_back(s.msg);
+    EXPECT_EQ(heard, c.heard);
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_FALSE(IsWindow(g_seen[0].hwnd));
+  }
 }
 
 TEST_F(Backend, DefaultProcessingClosesAndPassesTheWheelToTheParent) {
