@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 cmake --preset linux >/dev/null
-cmake --build --preset linux
+cmake --build --preset linux --target dravin
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Built build/linux/dravin, but there is no display to show it on: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
