@@ -14,15 +14,14 @@ against a bare window of the same toolkit measured in the same run:
 The rate of a program is the number of wheel events it processed per second
 of wall time from its first to its last one, measured inside the program: for
 dravin the saved file's first field is the time of each sample after the
-first (1 ms steps), for the bare windows their own clock. On Linux the burst
-runs twice: live, where both programs usually just keep up with xdotool, and
-with the clicks queued while the program is stopped (SIGSTOP), where the rate
-is the program's own.
+first, for the bare windows their own clock. On Linux both programs usually
+just keep up with xdotool (the rate is then the injection's); under Wine both
+fall behind it and the rate is their own. Each run starts each program afresh;
+the ratio printed is the median over the runs.
 """
 
 import argparse
 import os
-import signal
 import statistics
 import sys
 import time
@@ -70,36 +69,24 @@ class Bench:
         x, y, w, h = self.t.session.x.geometry(window)
         self.t.session.xdotool("mousemove", x + w // 2, y + h // 2)
 
-    def burst(self, mode, proc):
-        """CLICKS forward clicks as fast as xdotool can send them. In the
-        backlog mode the program is stopped meanwhile, so that it finds them
-        all queued and its rate is its own, not the injection's."""
-        s = self.t.session
-        if mode == "backlog":
-            os.kill(proc.pid, signal.SIGSTOP)
+    def burst(self):
+        """CLICKS forward clicks, as fast as xdotool can send them."""
         start = time.monotonic()
-        try:
-            s.xdotool("click", "--repeat", CLICKS, "--delay", 0, 4)
-        finally:
-            if mode == "backlog":
-                os.kill(proc.pid, signal.SIGCONT)
+        self.t.session.xdotool("click", "--repeat", CLICKS, "--delay", 0, 4)
         return time.monotonic() - start
 
     # --- the two programs under the burst -----------------------------------------
 
-    def dravin_burst(self, run, mode):
+    def dravin_burst(self, run):
         t = self.t
         app = dravin_e2e.Dravin(t, f"burst-dravin-{run}")
-        app.wait_prompt()
+        prompt = app.wait_prompt()
         self.pointer_to(app.window)
-        injected = self.burst(mode, app.proc)
+        injected = self.burst()
 
-        # The flick ends 100 to 200 ms after the last sample is processed, and
-        # its repaint takes the prompt away.
-        def ended():
-            img = app.shot("burst")
-            return img.count_dark(*app.centre_box(img)) == 0
-        wait_for("the end of the burst's flick", ended, 120, 0.1)
+        # The view shows the prompt until the flick ends, 100 to 200 ms after
+        # its last sample, and is repainted with the polyline then.
+        wait_for("the end of the burst's flick", lambda: app.shot("burst").rgb != prompt.rgb, 120, 0.1)
         path = os.path.join(t.tmp, f"burst-{run}.txt")
         t.save_as(app, path, expect_prompt=False)
         data = t.read_saved(path)
@@ -117,7 +104,7 @@ class Bench:
             + ("" if ok else "  <-- MISSING OR WRONG SAMPLES"))
         return rate, ok
 
-    def bare_burst(self, run, mode, child=False):
+    def bare_burst(self, run, child=False):
         t, s = self.t, self.t.session
         out = os.path.join(t.tmp, f"bare-{run}-{int(child)}.out")
         extra = ["--child"] if child else []
@@ -127,7 +114,7 @@ class Bench:
         s.activate(window)
         wait_for("the bare window's text", lambda: self.painted(window), 15)
         self.pointer_to(window)
-        injected = self.burst(mode, p)
+        injected = self.burst()
         # It reports once the wheel has been still for 300 ms: all is drained.
         wait_for("the bare window's count", lambda: os.path.exists(out) and open(out).read().endswith("\n"), 120)
         s.close_window(window)
@@ -187,39 +174,30 @@ def burst_bench(args, wine):
     bare = args.wine_bare if wine else args.qt_bare
     label = "Wine" if wine else "Linux"
     b = Bench(program, wine, os.path.join(args.out, "wine" if wine else "linux"), bare)
-    ok_all, ratios = True, []
+    ok_all = True
     try:
-        modes = ["live"] if wine else ["live", "backlog"]
-        for mode in modes:
-            how = "as fast as the X server takes them" if mode == "live" else \
-                "queued while the program is stopped, then taken at its own pace"
-            say(f"burst ({label}): {CLICKS} wheel clicks {how}")
-            run_ratios, child_ratios = [], []
-            for run in range(args.runs):
-                if wine:
-                    child_ratios.append(b.bare_burst(run, mode, child=True)[0])
-                r_bare, bare_count = b.bare_burst(run, mode)
-                r_dravin, ok = b.dravin_burst(run, mode)
-                if bare_count < CLICKS:
-                    say(f"  (the bare window, too, missed {CLICKS - bare_count} of the clicks)")
-                ok_all = ok_all and ok
-                run_ratios.append(r_dravin / r_bare)
-                if wine:
-                    child_ratios[-1] /= r_bare
-            ratio = statistics.median(run_ratios)
-            runs = ", ".join(f"{r:.3f}" for r in run_ratios)
-            if child_ratios:
-                say(f"  (for comparison, a bare window whose child view passes the wheel on to it, "
-                    f"as the program's does: median ratio to the bare window "
-                    f"{statistics.median(child_ratios):.3f})")
-            if mode == "live":
-                ratios.append(ratio)
-                say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
-                    f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}, {how}; runs: {runs}]")
-            else:
-                # The X server hands a backlog over in uneven chunks, and the
-                # program's clock has 1 ms steps over a span of a few ms: a hint only.
-                say(f"  (backlog: median ratio dravin/bare rate {ratio:.3f}, runs {runs}; informational)")
+        how = "as fast as the X server takes them"
+        say(f"burst ({label}): {CLICKS} wheel clicks {how}")
+        run_ratios, child_ratios = [], []
+        for run in range(args.runs):
+            if wine:
+                child_ratios.append(b.bare_burst(run, child=True)[0])
+            r_bare, bare_count = b.bare_burst(run)
+            r_dravin, ok = b.dravin_burst(run)
+            if bare_count < CLICKS:
+                say(f"  (the bare window, too, missed {CLICKS - bare_count} of the clicks)")
+            ok_all = ok_all and ok
+            run_ratios.append(r_dravin / r_bare)
+            if wine:
+                child_ratios[-1] /= r_bare
+        if child_ratios:
+            say(f"  (for comparison, a bare window whose child view passes the wheel on to it, "
+                f"as the program's does: median ratio to the bare window "
+                f"{statistics.median(child_ratios):.3f})")
+        ratio = statistics.median(run_ratios)
+        runs = ", ".join(f"{r:.3f}" for r in run_ratios)
+        say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
+            f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}; runs: {runs}]")
     finally:
         b.close()
     return ok_all
