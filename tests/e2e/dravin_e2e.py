@@ -3,7 +3,7 @@
 
 Starts Xvfb and openbox, launches the program (the Linux executable, or
 Dravin.exe under Wine with --wine) and checks, with injected input only:
-the centred prompt; File, Save greyed before the first flick; a flick of
+the centred prompt, centred anew after a resize; File, Save greyed before the first flick; a flick of
 injected wheel clicks drawn as its polyline (found in a screenshot, checked
 column by column); Ctrl+S doing nothing; Save through the menu with the
 keyboard into a fresh file, over an existing longer file (after the overwrite
@@ -373,6 +373,22 @@ class Test:
         prompt.save_ppm(prompt_shot)
         log("the prompt is shown")
 
+        # A smaller frame: the view follows it and the prompt is centred anew.
+        size = (prompt.width * 2 // 3, prompt.height * 2 // 3)
+        s.xdotool("windowsize", "--sync", app.window, *size, check=False)
+
+        def resized():
+            img = app.shot("prompt")
+            return img if (img.width, img.height) != (prompt.width, prompt.height) and \
+                img.count_dark(*app.centre_box(img)) >= 20 else None
+        resized_prompt = wait_for("the resized window with its prompt", resized, 10, 0.05)
+        time.sleep(0.2)   # the repaint of the whole view after the change of size
+        resized_prompt = app.shot("prompt")
+        resized_shot = self.artefact("prompt-resized.ppm")
+        resized_prompt.save_ppm(resized_shot)
+        log(f"resized from {prompt.width}x{prompt.height} to "
+            f"{resized_prompt.width}x{resized_prompt.height}")
+
         # Before the first flick File, Save is greyed: choosing it opens nothing.
         s.activate(app.window)
         self.menu("f", "s")
@@ -412,6 +428,7 @@ class Test:
         log(f"saved {len(samples)} samples: {samples}")
         origin = self.check_polyline(img, samples, flick_shot)
         self.check_prompt_centred(prompt, origin, prompt_shot)
+        self.check_prompt_centred(resized_prompt, origin, resized_shot)
 
         # Save over an existing, longer file: only the new lines remain.
         longer = os.path.join(self.tmp, "flick-old")
