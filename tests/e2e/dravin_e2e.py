@@ -375,7 +375,7 @@ class Test:
 
         # A smaller frame: the view follows it and the prompt is centred anew.
         size = (prompt.width * 2 // 3, prompt.height * 2 // 3)
-        s.xdotool("windowsize", "--sync", app.window, *size, check=False)
+        s.xdotool("windowsize", app.window, *size)
 
         def resized():
             img = app.shot("prompt")
