@@ -77,14 +77,13 @@ int FlickWriteSamples(std::FILE* stream) {
   char* const limit = buffer + (heap ? kBlock : sizeof fallback) - kLineMax;
   char* out = buffer;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t fields[3] = {WrapSub(FlickTimeAt(i), first), FlickDeltaAt(i),
-                                    FlickPositionAt(i)};
-    for (const std::int32_t field : fields) {
-      out = FormatInt(out, field);
-      *out++ = '\t';
-    }
-    out[-1] = '\r';  // the last field ends the line
-    *out++ = '\n';
+    out = FormatInt(out, WrapSub(FlickTimeAt(i), first));
+    *out++ = '\t';
+    out = FormatInt(out, FlickDeltaAt(i));
+    *out++ = '\t';
+    out = FormatInt(out, FlickPositionAt(i));
+    std::memcpy(out, "\r\n", 2);
+    out += 2;
     if (out > limit || i + 1 == n) {
       const std::size_t size = static_cast<std::size_t>(out - buffer);
       errno = 0;
