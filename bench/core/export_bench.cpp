@@ -64,7 +64,7 @@ void BM_FlickWriteSamples(benchmark::State& state) {
   }
   if (ReadBack() != g_bytes) state.SkipWithError("the file differs from the prepared bytes");
 }
-BENCHMARK(BM_FlickWriteSamples)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_FlickWriteSamples)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", &FastestOf);
 
 void BM_Fwrite(benchmark::State& state) {
   for (auto _ : state) {
@@ -75,7 +75,7 @@ void BM_Fwrite(benchmark::State& state) {
     if (f != nullptr) std::fclose(f);
   }
 }
-BENCHMARK(BM_Fwrite)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_Fwrite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", &FastestOf);
 
 }  // namespace
 

@@ -30,7 +30,7 @@ void BM_FlickOnWheel(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(g_positions.data());
 }
-BENCHMARK(BM_FlickOnWheel)->Repetitions(5);
+BENCHMARK(BM_FlickOnWheel)->Repetitions(5)->ComputeStatistics("min", &FastestOf);
 
 void BM_Floor(benchmark::State& state) {
   std::vector<std::int32_t> times, deltas, positions;
@@ -53,7 +53,7 @@ void BM_Floor(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(positions.data());
 }
-BENCHMARK(BM_Floor)->Repetitions(5);
+BENCHMARK(BM_Floor)->Repetitions(5)->ComputeStatistics("min", &FastestOf);
 
 }  // namespace
 
