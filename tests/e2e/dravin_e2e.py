@@ -11,8 +11,8 @@ question) and under a name with a non-ASCII letter, each file compared byte
 for byte with the injected clicks; Cancel writing nothing; a second, backward
 flick replacing the first in file and view; one sample per click with Ctrl,
 Shift or Alt held; Help, About calling $BROWSER with the program's web page;
-File, Exit and the close box (with an unsaved flick) ending the program with
-exit code 0.
+File, Exit and the close box ending the program with exit code 0; two copies
+side by side, each with its own flick.
 """
 
 import argparse
@@ -54,12 +54,14 @@ def trunc_div(a, b):
 class Dravin:
     """One run of the program under test."""
 
-    def __init__(self, t, name):
+    def __init__(self, t, name, others=()):
         self.t = t
         s = t.session
         argv = ["wine", t.program] if t.wine else [t.program]
         self.proc = s.spawn(argv, log=f"{name}.log", env=t.env, cwd=t.tmp)
-        self.window = s.wait_window(TITLE, timeout=60 if t.wine else 20, proc=self.proc)
+        self.window = s.wait_window(TITLE, timeout=60 if t.wine else 20, proc=self.proc,
+                                    exclude=[o.window for o in others])
+        t.mains.add(self.window)
         s.activate(self.window)
         log(f"{name}: window 0x{self.window:x} is up")
 
@@ -83,6 +85,7 @@ class Dravin:
             rc = self.proc.wait(timeout)
         except Exception:
             raise Failure(f"the program did not exit within {timeout} s after {how}")
+        self.t.mains.discard(self.window)
         if rc != 0:
             raise Failure(f"the program exited with code {rc} after {how}, not 0")
         log(f"{how}: exit code 0 after {(time.monotonic() - start) * 1000:.0f} ms")
@@ -101,6 +104,7 @@ class Test:
         self.page = source_web_page(args.source_dir)
         self.session = None
         self.env = None
+        self.mains = set()   # the main windows of the running copies
 
     def artefact(self, name):
         return os.path.join(self.out, name)
@@ -116,7 +120,8 @@ class Test:
         self.session.key(item)
 
     def new_windows(self, main):
-        return [w for w in self.session.clients() if w != main]
+        """Windows besides the main windows: dialogs and questions."""
+        return [w for w in self.session.clients() if w != main and w not in self.mains]
 
     def open_save_dialog(self, app):
         s = self.session
@@ -502,15 +507,25 @@ class Test:
         app.wait_exit("File, Exit")
 
     def close_box(self):
+        """Two copies side by side, each with its own flick; then the close
+        box of each, with its flick unsaved."""
         s = self.session
-        app = Dravin(self, "dravin-close")
-        app.wait_prompt()
-        x, y, w, h = s.x.geometry(app.window)
-        s.xdotool("mousemove", x + w // 2, y + h // 2, "click", "5")
-        time.sleep(0.05)
-        s.close_window(app.window)   # what the close box does: WM_DELETE_WINDOW
-        app.wait_exit("the close box, with an unsaved flick")
-
+        first = Dravin(self, "dravin-first")
+        first.wait_prompt()
+        second = Dravin(self, "dravin-second", others=[first])
+        second.wait_prompt()
+        for app, deltas in ((first, [+NOTCH] * 3), (second, [-NOTCH])):
+            s.activate(app.window)
+            self.flick(app, deltas)
+        time.sleep(0.45)
+        for app, deltas in ((first, [+NOTCH] * 3), (second, [-NOTCH])):
+            path = os.path.join(self.tmp, f"flick-{app.window:x}")
+            self.save_as(app, path, expect_prompt=False)
+            self.check_file(self.read_saved(path), deltas)
+        log("two copies side by side kept a flick each")
+        for app in (first, second):
+            s.close_window(app.window)   # what the close box does: WM_DELETE_WINDOW
+            app.wait_exit("the close box, with an unsaved flick")
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)

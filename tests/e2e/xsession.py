@@ -218,18 +218,19 @@ class Session:
     def clients(self):
         return self.x.client_list()
 
-    def find_window(self, title, pid=None):
+    def find_window(self, title, exclude=()):
         for w in self.clients():
-            if self.x.window_name(w) == title and (pid is None or self.x.window_pid(w) in (pid, None)):
+            if w not in exclude and self.x.window_name(w) == title:
                 return w
         return None
 
-    def wait_window(self, title, timeout=30, proc=None):
+    def wait_window(self, title, timeout=30, proc=None, exclude=()):
+        """A managed window of that title, other than those in exclude."""
         def look():
             if proc is not None and proc.poll() is not None:
                 raise Failure(f"the program exited with code {proc.returncode} before its "
                               f"window \"{title}\" appeared")
-            return self.find_window(title)
+            return self.find_window(title, exclude)
         return wait_for(f"the window \"{title}\"", look, timeout)
 
     def activate(self, window):
