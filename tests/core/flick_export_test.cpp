@@ -137,15 +137,18 @@ TEST_F(FlickExport, LargeRecordMatchesPrintf) {
   EXPECT_TRUE(Export() == expected) << "the export differs from printf's lines";
 }
 
-// Lines of the greatest length, around the number that fills one buffer.
-TEST_F(FlickExport, LongestLinesAroundOneBuffer) {
-  for (std::size_t n = 1765; n <= 1775; ++n) {
-    std::vector<std::int32_t> times(n), deltas(n, kMin), positions(n, kMin);
-    for (std::size_t i = 0; i < n; ++i) times[i] = i == 0 ? 0 : kMin;
-    SetRecord(FlickIdle, times, deltas, positions);
-    const std::string expected = Reference();
-    ASSERT_EQ(expected.size(), 27 + (n - 1) * 37);
-    EXPECT_TRUE(Export() == expected) << n << " lines";
+// Lines of the greatest length, around the numbers that fill the writer's
+// block of 1 MiB once and twice.
+TEST_F(FlickExport, LongestLinesAroundFullBlocks) {
+  for (const std::size_t around : {std::size_t{28340}, std::size_t{56680}}) {
+    for (std::size_t n = around - 3; n <= around + 3; ++n) {
+      std::vector<std::int32_t> times(n, kMin), deltas(n, kMin), positions(n, kMin);
+      times[0] = 0;
+      SetRecord(FlickIdle, times, deltas, positions);
+      const std::string expected = Reference();
+      ASSERT_EQ(expected.size(), 27 + (n - 1) * 37);
+      EXPECT_TRUE(Export() == expected) << n << " lines";
+    }
   }
 }
 
