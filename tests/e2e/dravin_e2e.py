@@ -8,7 +8,8 @@ injected wheel clicks drawn as its polyline (found in a screenshot, checked
 column by column); Ctrl+S doing nothing; Save through the menu with the
 keyboard into a fresh file, over an existing longer file (after the overwrite
 question) and under a name with a non-ASCII letter, each file compared byte
-for byte with the injected clicks; Cancel writing nothing; a second, backward
+for byte with the injected clicks; a save to /dev/full (Linux) reported in a
+message; Cancel writing nothing; a second, backward
 flick replacing the first in file and view; one sample per click with Ctrl,
 Shift or Alt held; Help, About calling $BROWSER with the program's web page;
 File, Exit and the close box ending the program with exit code 0; two copies
@@ -20,6 +21,7 @@ import math
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -328,6 +330,28 @@ class Test:
             steps += ["mousedown", b, "mouseup", b, "sleep", "0.008"]
         s.xdotool(*steps[:-2])
 
+    def save_failing(self, app, path):
+        """Saves over a device that takes no data (Linux): after the overwrite
+        question the program must say that the samples were not saved."""
+        s = self.session
+        dialog = self.open_save_dialog(app)
+        s.type_text(path)
+        s.key("Return")
+        question = wait_for("the overwrite question", lambda: [w for w in self.new_windows(app.window)
+                                                              if w != dialog], 5)[-1]
+        s.activate(question)
+        s.key("y")
+
+        def box():
+            now = self.new_windows(app.window)
+            return now if len(now) == 1 and now[0] not in (dialog, question) else None
+        message = wait_for(f"a message that saving to {path} failed", box, 10)[0]
+        log(f"saving to {path} failed with a message titled {s.x.window_name(message)!r}")
+        s.screenshot(message, self.artefact("save-failed.ppm"))
+        s.activate(message)
+        s.key("Return")
+        wait_for("the message to close", lambda: not self.new_windows(app.window), 5)
+
     def cancel_save(self, app, path):
         """Types a name into the Save dialog and cancels it."""
         s = self.session
@@ -454,6 +478,12 @@ class Test:
         if got != data or os.path.basename(accented) not in names:
             raise Failure(f"saving as {accented!r} gave the files {names!r}")
         log(f"saved under the name {os.path.basename(accented)!r}")
+
+        # A save that cannot be written is reported, and the device stays one.
+        if not self.wine:
+            self.save_failing(app, "/dev/full")
+            if not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+                raise Failure("saving to /dev/full replaced the device")
 
         # Cancel leaves the disk as it was.
         self.cancel_save(app, os.path.join(self.tmp, "flick-cancelled"))
