@@ -83,6 +83,16 @@ CString LastErrorText() {
   }
   return text;
 }
+// Whether path names a file on a disk, as opposed to a device.
+bool IsDiskFile(const CString& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // let the save itself report the problem
+  const DWORD type = ::GetFileType(h);
+  ::CloseHandle(h);
+  return type == FILE_TYPE_DISK;
+}
+
 }  // namespace
 
 bool CSafeFileWriter::Open(const CString& path, CString* reason) {
@@ -98,6 +108,15 @@ bool CSafeFileWriter::Open(const CString& path, CString* reason) {
     ::SetLastError(ERROR_ACCESS_DENIED);
     *reason = LastErrorText();
     return false;
+  }
+  if (!IsDiskFile(path)) {
+    // A device cannot be replaced; write to it directly.
+    m_stream = _wfopen(path.c_str(), L"wb");
+    if (m_stream == nullptr) {
+      *reason = ReasonFor(errno);
+      return false;
+    }
+    return true;
   }
   // The temporary file lives in the target's folder, so the final move
   // stays on one volume.
@@ -128,7 +147,8 @@ bool CSafeFileWriter::Commit(CString* reason) {
   std::FILE* stream = m_stream;
   m_stream = nullptr;
   errno = 0;
-  const bool flushed = std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
+  const bool flushed =
+      std::fflush(stream) == 0 && (m_temp.empty() || _commit(_fileno(stream)) == 0);
   const int flushError = errno;
   const bool closed = std::fclose(stream) == 0;
   if (!flushed || !closed) {
@@ -136,6 +156,7 @@ bool CSafeFileWriter::Commit(CString* reason) {
     Discard();
     return false;
   }
+  if (m_temp.empty()) return true;  // written in place
   if (!::MoveFileExW(m_temp.c_str(), m_target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *reason = LastErrorText();

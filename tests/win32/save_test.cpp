@@ -5,6 +5,7 @@
 // why.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -133,6 +134,31 @@ TEST_F(WindowsSave, ReplacesAnExistingFileWhole) {
   ASSERT_TRUE(Save(path, &reason));
   EXPECT_EQ(Contents(path), kFlickBytes);
   EXPECT_EQ(Names().size(), 1u);
+}
+
+// A device cannot be replaced by a file: a full one (Wine shows the host's
+// /dev/full as Z:\dev\full) is written in place, the failure is reported,
+// and the device stays a device with no temporary file beside it.
+TEST_F(WindowsSave, FullDeviceIsWrittenInPlaceAndReported) {
+  const std::wstring device = L"Z:\\dev\\full";
+  auto typeOf = [&device]() -> DWORD {
+    HANDLE h = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
+    const DWORD type = ::GetFileType(h);
+    ::CloseHandle(h);
+    return type;
+  };
+  if (typeOf() != FILE_TYPE_CHAR) GTEST_SKIP() << "no full device here";
+
+  CString reason;
+  EXPECT_FALSE(Save(device, &reason));
+  EXPECT_EQ(reason, CSafeFileWriter::ReasonFor(ENOSPC)) << "the device itself was written";
+  EXPECT_EQ(typeOf(), static_cast<DWORD>(FILE_TYPE_CHAR));
+  WIN32_FIND_DATAW found{};
+  HANDLE find = ::FindFirstFileW(L"Z:\\dev\\drv*.tmp", &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "temporary file left in the device folder";
+  if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
 }
 
 // What makes each save fail, set up on an existing file with old content.
