@@ -2,6 +2,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
 #include <algorithm>
 
@@ -56,6 +57,19 @@ class OwnerDisabled {
 
 QString FromWide(LPCWSTR s) { return s != nullptr ? QString::fromWCharArray(s) : QString(); }
 
+// The program stores nothing, but the toolkit's file dialog keeps its
+// folder history in a settings file of its own. Its user settings are sent
+// where no file can be made, so nothing is written.
+void KeepNoSettings() {
+  static const bool done = [] {
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+    return true;
+  }();
+  static_cast<void>(done);
+}
+
 }  // namespace
 }  // namespace qtb
 
@@ -63,6 +77,7 @@ using namespace qtb;
 
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) {
   if (ofn == nullptr || ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) return FALSE;
+  KeepNoSettings();
   // The toolkit's own dialog, the same on every desktop.
   QFileDialog dialog(OwnerWidget(ofn->hwndOwner), FromWide(ofn->lpstrTitle),
                      FromWide(ofn->lpstrInitialDir));

@@ -292,6 +292,11 @@ void ChooseSave(SaveAnswers& answers) {
 }
 
 TEST_F(Running, SaveIsEnabledOnceThereIsASampleAndWritesTheFlick) {
+  // The dialog must leave no settings file of the toolkit's behind.
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(config.isEmpty());
+  QDir(config).removeRecursively();
+
   g_now = 1000;
   NewFlick({120});
   g_now = 1016;
@@ -314,6 +319,7 @@ TEST_F(Running, SaveIsEnabledOnceThereIsASampleAndWritesTheFlick) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("0\t120\t120\r\n16\t120\t240\r\n40\t-120\t120\r\n"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"flick"});
+  EXPECT_TRUE(QDir(config).isEmpty()) << "settings stored under " << config.toStdString();
 }
 
 TEST_F(Running, CancelledSaveWritesNothingWhileTicksGoOn) {
