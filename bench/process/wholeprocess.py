@@ -36,6 +36,9 @@ from xsession import Failure, stop_group, wait_for, windows_path, wine_finish, w
 
 CLICKS = 10000
 NOTCH = 120
+# Byte maps of a grey level to 1 if it is dark (resp. light), else 0.
+DARK = bytes(1 if v < 64 else 0 for v in range(256))
+LIGHT = bytes(1 if v > 200 else 0 for v in range(256))
 
 
 def say(msg):
@@ -131,7 +134,9 @@ class Bench:
     # --- startup -------------------------------------------------------------------
 
     def painted(self, window):
-        """True once the middle of the window shows dark text."""
+        """True once the middle of the window shows dark text on a light
+        background. A window mapped before it has painted shows up black on
+        this X server, which is dark too but not mostly light."""
         x = self.t.session.x
         try:
             _, _, w, h = x.geometry(window)
@@ -140,8 +145,12 @@ class Bench:
             pix = x.get_image(window, cx - bw // 2, cy - bh // 2, bw, bh)
         except XError:
             return False
-        dark = sum(1 for i in range(0, len(pix), 3) if pix[i] + pix[i + 1] + pix[i + 2] < 192)
-        return dark >= 20
+        # The green of each pixel stands for its grey level (text and
+        # backgrounds are grey); counted in C, so that a poll stays short.
+        green = pix[1::3]
+        dark = len(green) - green.translate(DARK).count(0)
+        light = len(green) - green.translate(LIGHT).count(0)
+        return dark >= 20 and light >= 0.8 * len(green)
 
     def startup_once(self, argv, title, env):
         s = self.t.session
