@@ -186,9 +186,32 @@ BOOL CWnd::DestroyWindow() {
 
 void CWnd::PostNcDestroy() {}
 
+#ifdef WM_SETCURSOR
+namespace {
+
+// A child's request for the cursor over its client area, passed up by the
+// child's default processing to a top-level window whose class has no
+// cursor: default processing there would leave the cursor to the child
+// (answer FALSE). Wine's instead sets the child's class cursor and still
+// answers FALSE, so the child sets it a second time, one more trip to the
+// server for every mouse message (every wheel notification included).
+bool IsChildCursorLeftToChild(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  return LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) != hWnd &&
+         (::GetWindowLongW(hWnd, GWL_STYLE) & WS_CHILD) == 0 &&
+         ::GetClassLongPtrW(hWnd, GCLP_HCURSOR) == 0;
+}
+
+}  // namespace
+#endif
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) {
+#ifdef WM_SETCURSOR
+    if (message == WM_SETCURSOR && IsChildCursorLeftToChild(m_hWnd, wParam, lParam)) {
+      return FALSE;
+    }
+#endif
     result = DefWindowProc(message, wParam, lParam);
   }
   return result;
