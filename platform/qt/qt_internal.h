@@ -40,6 +40,7 @@ struct Window {
   bool destroying = false;
   bool pendingUpdate = false;  // an InvalidateRect since the last paint
   bool pendingErase = false;   // ... one that asked for the background to be erased
+  bool shownOnce = false;      // a frame that has been shown before
   class QPaintEvent* paintEvent = nullptr;  // set while the client paints
 
   HWND handle() { return reinterpret_cast<HWND>(this); }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <algorithm>
 #include <memory>
@@ -82,6 +83,30 @@ void ApplyClassLook(Window* w) {
   // A class with a background paints every pixel of what it repaints, so
   // what is not repainted keeps its pixels, as on Win32.
   if (w->cls.wc.hbrBackground != nullptr) w->client->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+// The first showing of a frame maps it before its children are shown:
+// showing them sets up the toolkit's accessibility (a wait on the session
+// bus) and lays out the menu bar (which needs the fonts), and these then
+// overlap the window manager's work on the new window. Nothing is painted
+// before the event loop runs, so the first paint has the whole layout. The
+// client is shown last, after the layout has given it its size, so that it
+// hears of one size only, as when it is shown with the frame.
+void ShowFrameFirst(Window* w) {
+  QWidget* frame = w->outer;
+  w->shownOnce = true;
+  QList<QWidget*> kids;
+  for (QObject* o : frame->children()) {
+    auto* kid = qobject_cast<QWidget*>(o);
+    if (kid != nullptr && !kid->isWindow() && !kid->isHidden()) kids.push_back(kid);
+  }
+  for (QWidget* kid : kids) kid->hide();
+  frame->show();
+  for (QWidget* kid : kids) {
+    if (kid != w->client) kid->show();
+  }
+  if (QLayout* layout = frame->layout()) layout->activate();
+  if (kids.contains(w->client)) w->client->show();
 }
 
 }  // namespace
@@ -275,7 +300,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   }
   w->style |= WS_VISIBLE;
   w->pendingErase = true;
-  w->outer->show();
+  if (!(w->style & WS_CHILD) && !w->shownOnce) {
+    ShowFrameFirst(w);
+  } else {
+    w->outer->show();
+  }
   if (!(w->style & WS_CHILD)) {
     w->outer->raise();
     w->outer->activateWindow();
