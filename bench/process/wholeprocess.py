@@ -14,13 +14,24 @@ against a bare window of the same toolkit measured in the same run:
 The rate of a program is the number of wheel events it processed per second
 of wall time from its first to its last one, measured inside the program: for
 dravin the saved file's first field is the time of each sample after the
-first, for the bare windows their own clock. On Linux both programs usually
-just keep up with xdotool (the rate is then the injection's); under Wine both
-fall behind it and the rate is their own. Each run starts each program afresh;
-the ratio printed is the median over the runs.
+first, for the bare windows their own clock. Both windows get the same size
+and place and the pointer sits in the middle of each. On Linux both programs
+usually just keep up with xdotool (the rate is then the injection's); under
+Wine both fall behind it and the rate is their own.
+
+The bursts alternate between the two programs, each started afresh, bare
+window first and last (B D B D ... D B), and each burst of dravin is set
+against the geometric mean of the bare window's bursts just before and just
+after it: a drift of the machine's speed over the runs then falls on both
+alike. The ratio printed is the median of these per-run ratios. Under Wine a
+single burst is noisy (its rate varies by +-20 % or more from one start to
+the next, both programs alike, with the load of the rest of the machine),
+hence more runs there; how much the bare window's rate changed between the
+two bursts around each run is printed as a measure of that noise.
 """
 
 import argparse
+import math
 import os
 import statistics
 import sys
@@ -36,6 +47,9 @@ from xsession import Failure, stop_group, wait_for, windows_path, wine_finish, w
 
 CLICKS = 10000
 NOTCH = 120
+# Time for a program to finish what its start and the pointer's arrival set
+# off before the burst begins, the same for both programs.
+SETTLE = 0.5
 # Byte maps of a grey level to 1 if it is dark (resp. light), else 0.
 DARK = bytes(1 if v < 64 else 0 for v in range(256))
 LIGHT = bytes(1 if v > 200 else 0 for v in range(256))
@@ -73,7 +87,9 @@ class Bench:
         self.t.session.xdotool("mousemove", x + w // 2, y + h // 2)
 
     def burst(self):
-        """CLICKS forward clicks, as fast as xdotool can send them."""
+        """CLICKS forward clicks, as fast as xdotool can send them, once the
+        program has had SETTLE seconds with the pointer still in its window."""
+        time.sleep(SETTLE)
         start = time.monotonic()
         self.t.session.xdotool("click", "--repeat", CLICKS, "--delay", 0, 4)
         return time.monotonic() - start
@@ -84,6 +100,7 @@ class Bench:
         t = self.t
         app = dravin_e2e.Dravin(t, f"burst-dravin-{run}")
         prompt = app.wait_prompt()
+        geometry = self.t.session.x.geometry(app.window)
         self.pointer_to(app.window)
         injected = self.burst()
 
@@ -105,7 +122,7 @@ class Bench:
         say(f"  dravin: {n} samples, last total {last_total}, {span_ms} ms first to last, "
             f"{rate:,.0f} events/s (injection took {injected * 1000:.0f} ms)"
             + ("" if ok else "  <-- MISSING OR WRONG SAMPLES"))
-        return rate, ok
+        return rate, ok, geometry
 
     def bare_burst(self, run, child=False):
         t, s = self.t, self.t.session
@@ -116,6 +133,7 @@ class Bench:
         window = s.wait_window("Bare", timeout=60, proc=p)
         s.activate(window)
         wait_for("the bare window's text", lambda: self.painted(window), 15)
+        geometry = s.x.geometry(window)
         self.pointer_to(window)
         injected = self.burst()
         # It reports once the wheel has been still for 300 ms: all is drained.
@@ -129,7 +147,7 @@ class Bench:
         extra = f", total {fields[2]}" if len(fields) > 2 else ""
         say(f"  bare{' with a child view' if child else ''}:   {count} wheel events{extra}, {span_us / 1000:.0f} ms first to last, "
             f"{rate:,.0f} events/s (injection took {injected * 1000:.0f} ms)")
-        return rate, count
+        return rate, count, geometry
 
     # --- startup -------------------------------------------------------------------
 
@@ -182,31 +200,52 @@ def burst_bench(args, wine):
     program = args.exe if wine else args.dravin
     bare = args.wine_bare if wine else args.qt_bare
     label = "Wine" if wine else "Linux"
+    runs = args.wine_runs if wine else args.runs
     b = Bench(program, wine, os.path.join(args.out, "wine" if wine else "linux"), bare)
     ok_all = True
     try:
         how = "as fast as the X server takes them"
-        say(f"burst ({label}): {CLICKS} wheel clicks {how}")
-        run_ratios, child_ratios = [], []
-        for run in range(args.runs):
-            if wine:
-                child_ratios.append(b.bare_burst(run, child=True)[0])
-            r_bare, bare_count = b.bare_burst(run)
-            r_dravin, ok = b.dravin_burst(run)
-            if bare_count < CLICKS:
-                say(f"  (the bare window, too, missed {CLICKS - bare_count} of the clicks)")
+        say(f"burst ({label}): {CLICKS} wheel clicks {how}, {runs} runs")
+
+        def bare_run(run):
+            rate, count, geometry = b.bare_burst(run)
+            if count < CLICKS:
+                say(f"  (the bare window, too, missed {CLICKS - count} of the clicks)")
+            return rate, geometry
+
+        run_ratios, child_ratios, dravin_rates, drifts = [], [], [], []
+        bare_rates = [bare_run(0)[0]]
+        for run in range(runs):
+            r_dravin, ok, g_dravin = b.dravin_burst(run)
+            r_bare, g_bare = bare_run(run + 1)
+            if g_bare[2:] != g_dravin[2:]:
+                say(f"  (the windows differ in size: bare {g_bare[2]}x{g_bare[3]}, "
+                    f"dravin {g_dravin[2]}x{g_dravin[3]})")
             ok_all = ok_all and ok
-            run_ratios.append(r_dravin / r_bare)
-            if wine:
-                child_ratios[-1] /= r_bare
+            floor = math.sqrt(bare_rates[-1] * r_bare)
+            drifts.append(abs(math.log(r_bare / bare_rates[-1])))
+            bare_rates.append(r_bare)
+            dravin_rates.append(r_dravin)
+            run_ratios.append(r_dravin / floor)
+            say(f"  run {run + 1}: ratio {run_ratios[-1]:.3f} (to the bare window's "
+                f"{floor:,.0f} events/s, which changed by {math.exp(drifts[-1]) * 100 - 100:.0f} % "
+                f"meanwhile)")
+            if wine and args.wine_child:
+                child_ratios.append(b.bare_burst(run, child=True)[0] / r_bare)
         if child_ratios:
             say(f"  (for comparison, a bare window whose child view passes the wheel on to it, "
                 f"as the program's does: median ratio to the bare window "
                 f"{statistics.median(child_ratios):.3f})")
         ratio = statistics.median(run_ratios)
-        runs = ", ".join(f"{r:.3f}" for r in run_ratios)
+        q = statistics.quantiles(run_ratios, n=4) if len(run_ratios) > 1 else run_ratios * 3
+        runs_text = ", ".join(f"{r:.3f}" for r in run_ratios)
+        say(f"  median rates: dravin {statistics.median(dravin_rates):,.0f} events/s, bare "
+            f"{statistics.median(bare_rates):,.0f} events/s; the runs' ratios have quartiles "
+            f"{q[0]:.3f} and {q[2]:.3f}; the bare window's rate changed by a median "
+            f"{math.exp(statistics.median(drifts)) * 100 - 100:.0f} % from one of its bursts "
+            f"to the next")
         say(f"ratio dravin/bare rate = {ratio:.3f} (target >= 0.9)"
-            f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}; runs: {runs}]")
+            f"{'' if ratio >= 0.9 else '  <-- BELOW TARGET'}  [{label}; runs: {runs_text}]")
     finally:
         b.close()
     return ok_all
@@ -257,7 +296,10 @@ def main():
     ap.add_argument("--wine-bare", default=os.path.join(ROOT, "build", "windows", "bench", "wine-bare",
                                                          "wine-bare.exe"))
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "bench-process"))
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=5, help="runs of the Linux burst")
+    ap.add_argument("--wine-runs", type=int, default=15, help="runs of the burst under Wine")
+    ap.add_argument("--wine-child", action="store_true",
+                    help="also a bare Win32 window with a child view, for comparison")
     ap.add_argument("--startup-runs", type=int, default=9)
     args = ap.parse_args()
     ok = True
