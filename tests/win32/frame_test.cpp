@@ -44,6 +44,21 @@ TEST_F(Program, FrameClassHasNoStyleCursorBrushOrIcon) {
   EXPECT_EQ(::GetClassLongPtrW(frame_, GCLP_HICONSM), 0);
 }
 
+// The frame's class has no cursor, so the cursor over the view's client
+// area is the view's to set: the frame leaves it alone and the view sets
+// its arrow, once per mouse message.
+TEST_F(Program, FrameLeavesTheCursorOverTheViewToTheView) {
+  const LPARAM overClient = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+  ::SetCursor(wait);
+  EXPECT_EQ(::SendMessageW(frame_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), overClient),
+            FALSE);
+  EXPECT_EQ(::GetCursor(), wait) << "the frame set the cursor over the view";
+
+  ::SendMessageW(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), overClient);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW)) << "the view sets its arrow";
+}
+
 TEST_F(Program, ViewIsTheFramesOnlyChildWithASunkenEdgeAndNoBorder) {
   EXPECT_EQ(::GetWindow(frame_, GW_CHILD), view_);
   EXPECT_EQ(::GetWindow(view_, GW_HWNDNEXT), nullptr) << "the view is the only child";
