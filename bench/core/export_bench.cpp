@@ -11,7 +11,7 @@
 
 #include "export/flickexport.h"
 #include "flick/flick.h"
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 

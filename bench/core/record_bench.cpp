@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "flick/flick.h"
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 

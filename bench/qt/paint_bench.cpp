@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QPolygon>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "flick/flick.h"
 #include "platform/qt/qtbackend.h"
 #include "view/flickgraph.h"
@@ -68,18 +68,6 @@ void BM_DrawPolyline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawPolyline)->Unit(benchmark::kMillisecond);
-
-// Notes each benchmark's time per iteration as it reports.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

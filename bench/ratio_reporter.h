@@ -20,6 +20,9 @@ inline double FastestOf(const std::vector<double>& v) {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the output usually goes to a log, not a terminal.
+  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
   // Real time per iteration by function name: the fastest of the
   // repetitions, or the one run there is.
   std::map<std::string, double> perIteration;
