@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -40,17 +43,49 @@ struct Seen {
   HWND hwnd;
   UINT msg;
   WPARAM wParam;
+  bool inMessageBox = false;  // dispatched while the window's message box was open
 };
 std::vector<Seen> g_seen;
 UINT g_failIn = 0;  // the creation message that answers failure
+bool g_inMessageBox = false;
+
+// Posted to a recording window, it opens a message box, which stays open
+// until a message of WPARAM's value has been dispatched (or two seconds
+// have passed).
+constexpr UINT kOpenMessageBox = WM_USER + 100;
+
+void ShowMessageBoxUntil(HWND hwnd, UINT awaited) {
+  QElapsedTimer open;
+  open.start();
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    const bool seen = std::any_of(g_seen.begin(), g_seen.end(),
+                                  [&](const Seen& s) { return s.msg == awaited; });
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box != nullptr && (seen || open.elapsed() > 2000)) box->done(0);
+  });
+  closer.start(10);
+  g_inMessageBox = true;
+  MessageBoxW(hwnd, L"text", L"caption", MB_OK);
+  g_inMessageBox = false;
+}
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY ||
       msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg == WM_PAINT || msg >= WM_USER) {
-    g_seen.push_back({hwnd, msg, wParam});
+    g_seen.push_back({hwnd, msg, wParam, g_inMessageBox});
   }
   if (msg == g_failIn) return msg == WM_CREATE ? -1 : FALSE;
+  if (msg == kOpenMessageBox) ShowMessageBoxUntil(hwnd, static_cast<UINT>(wParam));
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The toolkit running a loop of its own for a while, as it does while a
+// window is moved or resized.
+void RunToolkitLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 class Backend : public ::testing::Test {
@@ -73,6 +108,26 @@ class Backend : public ::testing::Test {
     std::vector<std::pair<HWND, UINT>> out;
     for (const Seen& s : g_seen) out.emplace_back(s.hwnd, s.msg);
     return out;
+  }
+  static bool Dispatched(UINT msg) {
+    return std::any_of(g_seen.begin(), g_seen.end(), [&](const Seen& s) { return s.msg == msg; });
+  }
+  // What GetMessageW returns up to and including `last`, without
+  // dispatching it; a watchdog ends the wait after two seconds with
+  // kWatchdog.
+  static constexpr UINT kWatchdog = WM_USER + 99;
+  static std::vector<UINT> Retrieve(UINT last) {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { PostMessageW(nullptr, kWatchdog, 0, 0); });
+    watchdog.start(2000);
+    std::vector<UINT> got;
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+      got.push_back(msg.message);
+      if (msg.message == last || msg.message == kWatchdog) break;
+    }
+    return got;
   }
 };
 
@@ -199,6 +254,76 @@ TEST_F(Backend, TimerTicksComeThroughTheQueueUntilKilled) {
   PostMessageW(w, WM_USER + 9, 0, 0);
   ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 9));
+  DestroyWindow(w);
+}
+
+TEST_F(Backend, ATimerHasAtMostOneTickWaiting) {
+  HWND w = Make();
+  constexpr UINT kAfter = WM_USER + 1;
+  ASSERT_EQ(SetTimer(w, 5, 10, nullptr), 5u);
+  // While GetMessageW waits, the toolkit's own loop runs long enough for
+  // the timer to expire many times; one tick is waiting afterwards.
+  QTimer::singleShot(0, [w] {
+    RunToolkitLoop(150);
+    PostMessageW(w, kAfter, 0, 0);
+  });
+  EXPECT_EQ(Retrieve(kAfter), (std::vector<UINT>{WM_TIMER, kAfter}));
+  KillTimer(w, 5);
+  DestroyWindow(w);
+}
+
+// A message loop inside a toolkit event (here a timer's) that arrives while
+// GetMessageW waits, or inside a modal dialog: its GetMessageW returns
+// what is posted meanwhile, and after it the waiting GetMessageW returns
+// what comes next. Nothing is dispatched behind their backs.
+TEST_F(Backend, ANestedMessageLoopRetrievesWhatIsPostedMeanwhile) {
+  constexpr UINT kInner = WM_USER + 1, kOuter = WM_USER + 2;
+  for (const bool inMessageBox : {false}) {
+    SCOPED_TRACE(inMessageBox ? "inside a message box" : "inside a toolkit event");
+    g_seen.clear();
+    HWND w = Make();
+    std::vector<UINT> inner;
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(10, [w] { PostMessageW(w, kInner, 0, 0); });
+      inner = Retrieve(kInner);
+      QTimer::singleShot(10, [w] { PostMessageW(w, kOuter, 0, 0); });
+    });
+    if (inMessageBox) {
+      PostMessageW(w, kOpenMessageBox, kOuter, 0);
+      MSG msg{};
+      ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+      DispatchMessageW(&msg);
+      ASSERT_TRUE(Dispatched(kOuter));  // the box's own loop dispatched it
+      EXPECT_TRUE(g_seen.back().inMessageBox);
+    } else {
+      EXPECT_EQ(Retrieve(kOuter), std::vector<UINT>{kOuter});
+      EXPECT_FALSE(Dispatched(kOuter));
+    }
+    EXPECT_EQ(inner, std::vector<UINT>{kInner});
+    EXPECT_FALSE(Dispatched(kInner));
+    DestroyWindow(w);
+  }
+}
+
+// Messages waiting when a modal dialog opens are dispatched while it runs,
+// even those that arrived together with the one that opened it.
+TEST_F(Backend, AModalDialogDispatchesWhatWasWaiting) {
+  HWND w = Make();
+  constexpr UINT kWaiting = WM_USER + 1, kAfter = WM_USER + 2;
+  QTimer::singleShot(0, [w] {
+    PostMessageW(w, kOpenMessageBox, kWaiting, 0);
+    PostMessageW(w, kWaiting, 0, 0);
+  });
+  MSG msg{};
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  ASSERT_EQ(msg.message, kOpenMessageBox);
+  DispatchMessageW(&msg);
+  ASSERT_TRUE(Dispatched(kWaiting));
+  const auto it = std::find_if(g_seen.begin(), g_seen.end(),
+                               [&](const Seen& s) { return s.msg == kWaiting; });
+  EXPECT_TRUE(it->inMessageBox);
+  PostMessageW(w, kAfter, 0, 0);
+  EXPECT_EQ(Retrieve(kAfter), std::vector<UINT>{kAfter});
   DestroyWindow(w);
 }
 
