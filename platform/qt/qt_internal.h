@@ -125,8 +125,8 @@ void ForgetFocus(Window* w);
 // Routes the toolkit's wheel events of the program's windows as
 // WM_MOUSEWHEEL to the focus window.
 QObject* MakeWheelRouter(QObject* parent);
-// The Win32 wheel delta of a toolkit wheel event; 0 when it is no wheel
-// notification.
+// The Win32 wheel delta of a toolkit wheel event on the running platform
+// (QtWheelDelta); 0 when it is no wheel notification.
 int WheelDelta(const class QWheelEvent& event);
 
 // Modal loops of the backend's dialogs: posted messages keep being

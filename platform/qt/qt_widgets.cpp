@@ -1,6 +1,7 @@
 // The widgets behind a window and the routing of the wheel.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -8,6 +9,7 @@
 #include <qdrawutil.h>
 
 #include "platform/qt/qt_internal.h"
+#include "platform/qt/qtbackend.h"
 
 namespace qtb {
 namespace {
@@ -65,14 +67,25 @@ class WheelRouter : public QObject {
 }  // namespace
 
 int WheelDelta(const QWheelEvent& event) {
-  const QPoint angle = event.angleDelta();
+  static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  return QtWheelDelta(event, x11);
+}
+
+}  // namespace qtb
+
+int QtWheelDelta(const QWheelEvent& event, bool altSwapsAxes) {
+  QPoint angle = event.angleDelta();
+  // On X11 the toolkit swaps the axes of a wheel event while Alt is held: a
+  // notch comes as horizontal and a tilt as vertical. Swapped back, a tilt
+  // stays what it is with any key held: no notification of this wheel.
+  if (altSwapsAxes && (event.modifiers() & Qt::AltModifier)) angle = angle.transposed();
   int delta = angle.y();
-  // With Alt held the toolkit turns a vertical notch into a horizontal one.
-  if (delta == 0 && (event.modifiers() & Qt::AltModifier)) delta = angle.x();
   // The wheel's own direction, whatever the desktop's scrolling setting.
   if (event.inverted()) delta = -delta;
   return std::clamp(delta, -32768, 32767);
 }
+
+namespace qtb {
 
 QObject* MakeWheelRouter(QObject* parent) { return new WheelRouter(parent); }
 

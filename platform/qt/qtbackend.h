@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QRect>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/win32api.h"
@@ -18,3 +19,8 @@ QWidget* QtOuterWidget(HWND hwnd);
 // is drawn. Release it with QtDeleteDC before the painter ends.
 HDC QtCreateDC(QPainter* painter, const QFont& font, const QRect& bounds);
 void QtDeleteDC(HDC hdc);
+// The Win32 wheel delta of a toolkit wheel event: its vertical rotation in
+// 1/120 notches, 0 for anything else (a tilt, a scroll phase without
+// rotation). altSwapsAxes tells that the platform reports a wheel turned
+// with Alt held on the other axis, as the toolkit's X11 platform does.
+int QtWheelDelta(const QWheelEvent& event, bool altSwapsAxes);

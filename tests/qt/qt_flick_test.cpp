@@ -87,7 +87,8 @@ TEST_F(Running, FarPointsAreClippedNotRescaled) {
 }
 
 // Every toolkit wheel event with a vertical rotation is one sample of its
-// delta, whatever keys are held; others are none.
+// delta, whatever keys are held; others (a tilt, a phase without rotation)
+// are none.
 TEST_F(Running, EachVerticalWheelEventIsOneSample) {
   const struct {
     QPoint angle;
@@ -100,8 +101,10 @@ TEST_F(Running, EachVerticalWheelEventIsOneSample) {
       {{0, 120}, Qt::NoModifier, false, Qt::NoScrollPhase, 1, 120},
       {{0, -120}, Qt::ControlModifier, false, Qt::NoScrollPhase, 1, -120},
       {{0, 120}, Qt::ShiftModifier, false, Qt::NoScrollPhase, 1, 120},
-      {{-120, 0}, Qt::AltModifier, false, Qt::NoScrollPhase, 1, -120},  // Alt turns it sideways
+      // This platform reports the axes as they are, Alt held or not.
+      {{0, -120}, Qt::AltModifier, false, Qt::NoScrollPhase, 1, -120},
       {{0, 120}, Qt::AltModifier | Qt::ControlModifier, false, Qt::NoScrollPhase, 1, 120},
+      {{-120, 0}, Qt::AltModifier, false, Qt::NoScrollPhase, 0, 0},  // a tilt
       {{0, 15}, Qt::NoModifier, false, Qt::ScrollUpdate, 1, 15},  // a fine-grained wheel
       {{0, 40000}, Qt::NoModifier, false, Qt::NoScrollPhase, 1, 32767},
       {{0, -40000}, Qt::NoModifier, false, Qt::NoScrollPhase, 1, -32768},
@@ -124,6 +127,43 @@ TEST_F(Running, EachVerticalWheelEventIsOneSample) {
         EXPECT_EQ(FlickDeltaAt(before), c.delta);
       }
     }
+  }
+}
+
+// A platform that swaps the axes while Alt is held (the toolkit's X11
+// one) has them swapped back: the notch is the vertical delta, a tilt is
+// nothing, with any key held. Without the swap Alt changes nothing.
+TEST(WheelDelta, AltSwapsTheAxesOnlyWhereThePlatformDoes) {
+  const struct {
+    bool altSwapsAxes;
+    QPoint angle;
+    Qt::KeyboardModifiers keys;
+    bool inverted;
+    int delta;
+  } cases[] = {
+      {true, {120, 0}, Qt::AltModifier, false, 120},    // a notch forward with Alt
+      {true, {-120, 0}, Qt::AltModifier, false, -120},  // ... backward
+      {true, {0, 120}, Qt::AltModifier, false, 0},      // a tilt left with Alt
+      {true, {0, -120}, Qt::AltModifier, false, 0},     // ... right
+      {true, {0, -120}, Qt::AltModifier | Qt::ShiftModifier, false, 0},
+      {true, {0, 120}, Qt::AltModifier | Qt::ControlModifier, false, 0},
+      {true, {-240, 0}, Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier, false, -240},
+      {true, {120, 0}, Qt::AltModifier, true, -120},    // natural scrolling
+      {true, {0, 120}, Qt::NoModifier, false, 120},     // without Alt nothing is swapped
+      {true, {120, 0}, Qt::NoModifier, false, 0},
+      {true, {0, -120}, Qt::ControlModifier, false, -120},
+      {true, {120, 0}, Qt::ShiftModifier, false, 0},
+      {false, {0, 120}, Qt::AltModifier, false, 120},
+      {false, {-120, 0}, Qt::AltModifier, false, 0},
+      {false, {0, -180}, Qt::AltModifier | Qt::ShiftModifier, false, -180},
+      {false, {120, 0}, Qt::AltModifier | Qt::ControlModifier, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.altSwapsAxes) + ": " + std::to_string(c.angle.x()) + "," +
+                 std::to_string(c.angle.y()) + " keys " + std::to_string(c.keys.toInt()));
+    const QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(0, 0), c.angle, Qt::NoButton,
+                            c.keys, Qt::NoScrollPhase, c.inverted);
+    EXPECT_EQ(QtWheelDelta(event, c.altSwapsAxes), c.delta);
   }
 }
 
