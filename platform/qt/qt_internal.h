@@ -93,7 +93,7 @@ class FrameWidget : public QMainWindow {
 };
 
 // A device context: a painter (or none, where nothing can be drawn), the
-// font for text and the current position. Lines are collected as runs of
+// font and colours for text and lines, and the current position. Lines are collected as runs of
 // pixels and filled in one go.
 struct DeviceContext {
   QPainter* painter = nullptr;
@@ -103,6 +103,10 @@ struct DeviceContext {
   QRect bounds;  // pixels outside it are never drawn
   QVector<QRect> runs;
   Window* wnd = nullptr;
+  // The pen and the text's opaque background: a window's paint surface
+  // takes the desktop palette's text and base colours.
+  QColor ink{Qt::black};
+  QColor paper{Qt::white};
 
   void Flush();
 };

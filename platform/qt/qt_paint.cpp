@@ -1,7 +1,8 @@
 // Invalidation and painting: paint surfaces on the client widget, lines
 // rasterised as GDI does (one pixel wide, end pixel left out) and text on
-// an opaque white box.
+// an opaque box, in the desktop palette's text colour on its base colour.
 #include <QFontMetrics>
+#include <QPalette>
 #include <QPaintEvent>
 #include <algorithm>
 #include <cstdint>
@@ -110,7 +111,7 @@ void DeviceContext::Flush() {
   if (runs.isEmpty()) return;
   if (painter != nullptr) {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Qt::black);
+    painter->setBrush(ink);
     painter->drawRects(runs);
   }
   runs.clear();
@@ -164,6 +165,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   auto* dc = new DeviceContext;
   dc->wnd = w;
   dc->font = w->client->font();
+  const QPalette& palette = w->client->palette();
+  dc->ink = palette.color(QPalette::Text);
+  dc->paper = palette.color(QPalette::Base);
   if (w->paintEvent != nullptr) {
     dc->painter = new QPainter(w->client);
     dc->ownsPainter = true;
@@ -224,9 +228,9 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
   if (dc->painter == nullptr) return TRUE;
   const QString s = QString::fromWCharArray(text, length);
   const QFontMetrics fm(dc->font);
-  dc->painter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::white);
+  dc->painter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), dc->paper);
   dc->painter->setFont(dc->font);
-  dc->painter->setPen(Qt::black);
+  dc->painter->setPen(dc->ink);
   dc->painter->drawText(QPoint(x, y + fm.ascent()), s);
   return TRUE;
 }

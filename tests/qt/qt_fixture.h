@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -100,6 +102,51 @@ inline int CountPixels(const QImage& image, QRgb colour) {
   }
   return n;
 }
+
+// The contrast ratio of two colours as readability guidelines measure it:
+// 1 for equal colours, 21 for black on white.
+inline double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      v /= 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The desktop's text and base colours for the life of the object; the
+// fixture's palette comes back after it.
+class DesktopColours {
+ public:
+  DesktopColours(const QColor& text, const QColor& base) : saved_(QApplication::palette()) {
+    QPalette palette = saved_;
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, base);
+    QApplication::setPalette(palette);
+  }
+  ~DesktopColours() { QApplication::setPalette(saved_); }
+  DesktopColours(const DesktopColours&) = delete;
+  DesktopColours& operator=(const DesktopColours&) = delete;
+
+ private:
+  QPalette saved_;
+};
+
+// Palettes a desktop may have: the toolkit's default, light text on a dark
+// base, and two colours far from black and white.
+struct Colours {
+  const char* name;
+  QColor text;
+  QColor base;
+};
+inline const Colours kDesktopColours[] = {
+    {"default", Qt::black, Qt::white},
+    {"dark", QColor(0xee, 0xee, 0xee), QColor(0x3d, 0x3d, 0x3d)},
+    {"navy on cream", QColor(0x10, 0x20, 0x60), QColor(0xff, 0xf4, 0xd0)},
+};
 
 // The item of the menu bar with this text, and its popup.
 inline QMenu* MenuNamed(const QString& text) {

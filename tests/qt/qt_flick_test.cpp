@@ -75,6 +75,36 @@ TEST_F(Running, SlantedSegmentsHaveOnePixelPerColumnAndNoEndPixel) {
   EXPECT_FALSE(black.count({42, 16}));
 }
 
+// The polyline is drawn in the desktop's text colour on its base colour:
+// the same pixels as in black, each of them exactly the text colour, so the
+// line stands out as much as the palette's text does.
+TEST_F(Running, PolylineIsInTheDesktopTextColourOnItsBaseColour) {
+  NewFlick({120, 120, 120});
+  const auto black = BlackPixels(GrabView());
+  ASSERT_EQ(black.size(), 34u);
+  for (const Colours& c : kDesktopColours) {
+    SCOPED_TRACE(c.name);
+    DesktopColours colours(c.text, c.base);
+    InvalidateRect(ViewHwnd(), nullptr, TRUE);
+    const QImage image = GrabView();
+    std::set<std::pair<int, int>> inked;
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        if (p == c.text) {
+          inked.insert({x, y});
+        } else if (p != c.base) {
+          ++other;
+        }
+      }
+    }
+    EXPECT_EQ(inked, black);
+    EXPECT_EQ(other, 0);
+    EXPECT_GE(Contrast(image.pixelColor(10, 10), image.pixelColor(11, 10)), 7.0);
+  }
+}
+
 TEST_F(Running, FarPointsAreClippedNotRescaled) {
   // The second sample lies a million pixels to the right, two rows down:
   // across the client the line stays on row 12.

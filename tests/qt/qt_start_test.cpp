@@ -83,9 +83,9 @@ TEST(ProgramStart, ViewFillsTheFrameInsideASunkenEdge) {
   EXPECT_EQ(ViewWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
-// The prompt: a white box of exactly the measured extent at the centred
-// origin, black text in it, the background colour everywhere else.
-TEST(ProgramStart, PromptIsCentredBlackOnWhiteOnTheBaseColour) {
+// The prompt: dark text in a box of exactly the measured extent at the
+// centred origin, the background colour everywhere else.
+TEST(ProgramStart, PromptIsCentredInItsMeasuredBox) {
   for (const QSize size : {QSize(640, 480), QSize(301, 200), QSize(120, 90)}) {
     FrameWidget()->resize(size);
     const QImage image = GrabView();
@@ -106,15 +106,61 @@ TEST(ProgramStart, PromptIsCentredBlackOnWhiteOnTheBaseColour) {
           stray += c != kBase ? 1 : 0;
           continue;
         }
-        EXPECT_EQ(c.red(), c.blue()) << "text is grey-scale at " << x << "," << y;
         dark += qGray(c.rgb()) < 64 ? 1 : 0;
       }
     }
     EXPECT_EQ(stray, 0);
     EXPECT_GT(dark, 20);
-    // The box's corners are the opaque white background of the text.
-    EXPECT_EQ(image.pixelColor(box.topLeft()), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(box.bottomRight()), QColor(Qt::white));
+  }
+}
+
+// The prompt in the desktop's text colour on its base colour: outside the
+// text's box only the base colour, inside it blends of the two, and the
+// text as readable as the palette's own pair of colours.
+TEST(ProgramStart, PromptIsInTheDesktopTextColourOnItsBaseColour) {
+  FrameWidget()->resize(400, 300);
+  for (const Colours& c : kDesktopColours) {
+    SCOPED_TRACE(c.name);
+    DesktopColours colours(c.text, c.base);
+    const QImage image = GrabView();
+    RECT client{};
+    GetClientRect(ViewHwnd(), &client);
+    const QFontMetrics fm(ViewWidget()->font());
+    const SIZE extent{fm.horizontalAdvance(QString::fromWCharArray(kFlickPrompt)), fm.height()};
+    const CPoint at = FlickPromptOrigin(client, extent);
+    const QRect box = QRect(at.x, at.y, extent.cx, extent.cy);
+    ASSERT_TRUE(image.rect().contains(box));
+
+    int stray = 0, unblended = 0, inked = 0;
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        if (!box.contains(x, y)) {
+          stray += p != c.base ? 1 : 0;
+          continue;
+        }
+        // Each channel lies between the base's and the text's.
+        const auto between = [](int v, int a, int b) {
+          return v >= std::min(a, b) - 1 && v <= std::max(a, b) + 1;
+        };
+        unblended += between(p.red(), c.base.red(), c.text.red()) &&
+                             between(p.green(), c.base.green(), c.text.green()) &&
+                             between(p.blue(), c.base.blue(), c.text.blue())
+                         ? 0
+                         : 1;
+        const double contrast = Contrast(p, c.base);
+        best = std::max(best, contrast);
+        inked += contrast >= 4.5 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(unblended, 0);
+    // No box of another colour behind the text: its corners are the base.
+    EXPECT_EQ(image.pixelColor(box.topLeft()), c.base);
+    EXPECT_EQ(image.pixelColor(box.bottomRight()), c.base);
+    EXPECT_GT(inked, 40) << "readable text pixels";
+    EXPECT_GE(best, Contrast(c.text, c.base) * 0.9);
   }
 }
 
