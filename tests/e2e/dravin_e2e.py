@@ -53,6 +53,123 @@ def trunc_div(a, b):
     return q if (a >= 0) == (b > 0) else -q
 
 
+# --- checks of what the program shows and saves ------------------------------
+
+
+def check_file(data, deltas):
+    """The saved bytes against the injected deltas; returns the samples."""
+    if not data.endswith(b"\r\n"):
+        raise Failure("the saved file does not end with CR LF")
+    lines = data[:-2].split(b"\r\n")
+    if len(lines) != len(deltas):
+        raise Failure(f"the saved file has {len(lines)} lines for {len(deltas)} wheel "
+                      f"clicks:\n{data!r}")
+    samples, total, last_ms = [], 0, None
+    for i, (line, delta) in enumerate(zip(lines, deltas)):
+        m = LINE.fullmatch(line)
+        if not m:
+            raise Failure(f"line {i + 1} of the saved file is not three TAB-separated "
+                          f"numbers: {line!r}")
+        ms, d, t = (int(v) for v in m.groups())
+        total += delta
+        if d != delta or t != total:
+            raise Failure(f"line {i + 1}: delta {d} and total {t}, expected {delta} and "
+                          f"{total}:\n{data!r}")
+        if (i == 0 and ms != 0) or (last_ms is not None and ms < last_ms):
+            raise Failure(f"line {i + 1}: time {ms} ms is out of order:\n{data!r}")
+        last_ms = ms
+        samples.append((ms, t))
+    return samples
+
+def check_polyline(img, samples, path):
+    """Finds the view's origin by the polyline itself and checks that every
+    sample point is drawn where the figure puts it."""
+    pts = [(2 * ms + 10, trunc_div(total, 50) + 10) for ms, total in samples]
+    first_y = pts[0][1]
+    # First segment: vertical from (10, 10) to the first point, its end pixel
+    # excluded; the next segment starts there.
+    down = first_y >= 10
+    first = range(10, first_y) if down else range(first_y + 1, 11)
+    exact = [(10, y) for y in first] + pts[:-1]
+    before = 9 if down else 11   # the pixel just beyond the start point
+    # Between two points the line's pixels are the surface's choice: one
+    # near the middle of each segment must be drawn.
+    near = [((xa + xb) // 2, (ya + yb) // 2) for (xa, ya), (xb, yb) in zip(pts, pts[1:])]
+    around = [(dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+    found = []
+    for oy in range(0, min(160, img.height)):
+        for ox in range(0, min(60, img.width)):
+            if not img.dark(ox + 10, oy + 10) or img.dark(ox + 10, oy + before) \
+                    or img.dark(ox + 9, oy + 10):
+                continue
+            if all(img.dark(ox + x, oy + y) for x, y in exact) and \
+                    all(any(img.dark(ox + x + dx, oy + y + dy) for dx, dy in around)
+                        for x, y in near):
+                found.append((ox, oy))
+    if len(found) != 1:
+        raise Failure(f"the polyline of {pts} is {'not' if not found else 'ambiguously'} "
+                      f"in the screenshot {path} (matches at {found})")
+    ox, oy = found[0]
+    log(f"polyline found with the view's origin at ({ox}, {oy}) of the window")
+    if ox != 2:
+        raise Failure(f"the view's origin lies {ox} pixels inside the window's left edge; "
+                      f"its sunken edge is 2 pixels ({path})")
+    # Column by column, the drawn pixels follow the segments (a pixel of
+    # slack for the surface's rounding) and leave no gap.
+    xmax = max(x for x, _ in pts)
+    ymax = max(max(y for _, y in pts), 10)
+    if min(y for _, y in pts) < 0:
+        raise Failure("this check needs a flick that stays inside the view")
+    segs = [((10, 10), pts[0])] + list(zip(pts, pts[1:]))
+    for x in range(0, xmax + 1):
+        allowed = []
+        for (xa, ya), (xb, yb) in segs:
+            if not min(xa, xb) <= x <= max(xa, xb):
+                continue
+            if xa == xb:
+                lo, hi = min(ya, yb), max(ya, yb)
+            else:
+                def at(u):
+                    return ya + (u - xa) * (yb - ya) / (xb - xa)
+                u0, u1 = max(x - 0.5, min(xa, xb)), min(x + 0.5, max(xa, xb))
+                lo, hi = min(at(u0), at(u1)), max(at(u0), at(u1))
+            allowed.append((math.floor(lo) - 1, math.ceil(hi) + 1))
+        ys = [y for y in range(0, ymax + 3) if img.dark(ox + x, oy + y)]
+        stray = [y for y in ys if not any(lo <= y <= hi for lo, hi in allowed)]
+        if stray:
+            raise Failure(f"pixels off the polyline at x = {x}, y = {stray} of the view "
+                          f"({path}; expected the polyline of {pts})")
+        if 10 <= x < xmax and not ys:
+            raise Failure(f"the polyline has a gap at x = {x} of the view ({path}; "
+                          f"expected {pts})")
+    # Nothing else is drawn: no dark pixel right of the last point or below the figure.
+    extra = img.count_dark(ox + xmax + 2, oy, img.width - 4, img.height - 4) + \
+        img.count_dark(ox, oy + ymax + 2, img.width - 4, img.height - 4)
+    if extra:
+        raise Failure(f"{extra} dark pixels outside the polyline in {path}")
+    return ox, oy
+
+def check_prompt_centred(img, origin, path):
+    """The prompt's ink lies about the middle of the view's inside."""
+    ox, oy = origin
+    right, bottom = img.width - ox, img.height - ox   # the view's 2-pixel edge
+    xs, ys = [], []
+    for y in range(oy, bottom):
+        for x in range(ox, right):
+            if img.dark(x, y):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        raise Failure(f"no prompt in {path}")
+    mx, my = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    vx, vy = (ox + right) / 2, (oy + bottom) / 2
+    log(f"prompt ink {max(xs) - min(xs) + 1}x{max(ys) - min(ys) + 1} centred at "
+        f"({mx - ox:g}, {my - oy:g}) of a {right - ox}x{bottom - oy} view")
+    if abs(mx - vx) > 3 or abs(my - vy) > 4:
+        raise Failure(f"the prompt is centred at ({mx - ox:g}, {my - oy:g}) of the view, "
+                      f"not at its middle ({vx - ox:g}, {vy - oy:g}) ({path})")
+
+
 class Dravin:
     """One run of the program under test."""
 
@@ -204,121 +321,6 @@ class Test:
             return data if data and data != old and data.endswith(b"\r\n") else None
         return wait_for(f"the saved file {path}", ready, 10)
 
-    # --- checks --------------------------------------------------------------
-
-    def check_file(self, data, deltas):
-        """The saved bytes against the injected deltas; returns the samples."""
-        if not data.endswith(b"\r\n"):
-            raise Failure("the saved file does not end with CR LF")
-        lines = data[:-2].split(b"\r\n")
-        if len(lines) != len(deltas):
-            raise Failure(f"the saved file has {len(lines)} lines for {len(deltas)} wheel "
-                          f"clicks:\n{data!r}")
-        samples, total, last_ms = [], 0, None
-        for i, (line, delta) in enumerate(zip(lines, deltas)):
-            m = LINE.fullmatch(line)
-            if not m:
-                raise Failure(f"line {i + 1} of the saved file is not three TAB-separated "
-                              f"numbers: {line!r}")
-            ms, d, t = (int(v) for v in m.groups())
-            total += delta
-            if d != delta or t != total:
-                raise Failure(f"line {i + 1}: delta {d} and total {t}, expected {delta} and "
-                              f"{total}:\n{data!r}")
-            if (i == 0 and ms != 0) or (last_ms is not None and ms < last_ms):
-                raise Failure(f"line {i + 1}: time {ms} ms is out of order:\n{data!r}")
-            last_ms = ms
-            samples.append((ms, t))
-        return samples
-
-    def check_polyline(self, img, samples, path):
-        """Finds the view's origin by the polyline itself and checks that every
-        sample point is drawn where the figure puts it."""
-        pts = [(2 * ms + 10, trunc_div(total, 50) + 10) for ms, total in samples]
-        first_y = pts[0][1]
-        # First segment: vertical from (10, 10) to the first point, its end pixel
-        # excluded; the next segment starts there.
-        down = first_y >= 10
-        first = range(10, first_y) if down else range(first_y + 1, 11)
-        exact = [(10, y) for y in first] + pts[:-1]
-        before = 9 if down else 11   # the pixel just beyond the start point
-        # Between two points the line's pixels are the surface's choice: one
-        # near the middle of each segment must be drawn.
-        near = [((xa + xb) // 2, (ya + yb) // 2) for (xa, ya), (xb, yb) in zip(pts, pts[1:])]
-        around = [(dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
-        found = []
-        for oy in range(0, min(160, img.height)):
-            for ox in range(0, min(60, img.width)):
-                if not img.dark(ox + 10, oy + 10) or img.dark(ox + 10, oy + before) \
-                        or img.dark(ox + 9, oy + 10):
-                    continue
-                if all(img.dark(ox + x, oy + y) for x, y in exact) and \
-                        all(any(img.dark(ox + x + dx, oy + y + dy) for dx, dy in around)
-                            for x, y in near):
-                    found.append((ox, oy))
-        if len(found) != 1:
-            raise Failure(f"the polyline of {pts} is {'not' if not found else 'ambiguously'} "
-                          f"in the screenshot {path} (matches at {found})")
-        ox, oy = found[0]
-        log(f"polyline found with the view's origin at ({ox}, {oy}) of the window")
-        if ox != 2:
-            raise Failure(f"the view's origin lies {ox} pixels inside the window's left edge; "
-                          f"its sunken edge is 2 pixels ({path})")
-        # Column by column, the drawn pixels follow the segments (a pixel of
-        # slack for the surface's rounding) and leave no gap.
-        xmax = max(x for x, _ in pts)
-        ymax = max(max(y for _, y in pts), 10)
-        if min(y for _, y in pts) < 0:
-            raise Failure("this check needs a flick that stays inside the view")
-        segs = [((10, 10), pts[0])] + list(zip(pts, pts[1:]))
-        for x in range(0, xmax + 1):
-            allowed = []
-            for (xa, ya), (xb, yb) in segs:
-                if not min(xa, xb) <= x <= max(xa, xb):
-                    continue
-                if xa == xb:
-                    lo, hi = min(ya, yb), max(ya, yb)
-                else:
-                    def at(u):
-                        return ya + (u - xa) * (yb - ya) / (xb - xa)
-                    u0, u1 = max(x - 0.5, min(xa, xb)), min(x + 0.5, max(xa, xb))
-                    lo, hi = min(at(u0), at(u1)), max(at(u0), at(u1))
-                allowed.append((math.floor(lo) - 1, math.ceil(hi) + 1))
-            ys = [y for y in range(0, ymax + 3) if img.dark(ox + x, oy + y)]
-            stray = [y for y in ys if not any(lo <= y <= hi for lo, hi in allowed)]
-            if stray:
-                raise Failure(f"pixels off the polyline at x = {x}, y = {stray} of the view "
-                              f"({path}; expected the polyline of {pts})")
-            if 10 <= x < xmax and not ys:
-                raise Failure(f"the polyline has a gap at x = {x} of the view ({path}; "
-                              f"expected {pts})")
-        # Nothing else is drawn: no dark pixel right of the last point or below the figure.
-        extra = img.count_dark(ox + xmax + 2, oy, img.width - 4, img.height - 4) + \
-            img.count_dark(ox, oy + ymax + 2, img.width - 4, img.height - 4)
-        if extra:
-            raise Failure(f"{extra} dark pixels outside the polyline in {path}")
-        return ox, oy
-
-    def check_prompt_centred(self, img, origin, path):
-        """The prompt's ink lies about the middle of the view's inside."""
-        ox, oy = origin
-        right, bottom = img.width - ox, img.height - ox   # the view's 2-pixel edge
-        xs, ys = [], []
-        for y in range(oy, bottom):
-            for x in range(ox, right):
-                if img.dark(x, y):
-                    xs.append(x)
-                    ys.append(y)
-        if not xs:
-            raise Failure(f"no prompt in {path}")
-        mx, my = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
-        vx, vy = (ox + right) / 2, (oy + bottom) / 2
-        log(f"prompt ink {max(xs) - min(xs) + 1}x{max(ys) - min(ys) + 1} centred at "
-            f"({mx - ox:g}, {my - oy:g}) of a {right - ox}x{bottom - oy} view")
-        if abs(mx - vx) > 3 or abs(my - vy) > 4:
-            raise Failure(f"the prompt is centred at ({mx - ox:g}, {my - oy:g}) of the view, "
-                          f"not at its middle ({vx - ox:g}, {vy - oy:g}) ({path})")
-
     def flick(self, app, deltas):
         """Wheel clicks over the middle of the window, about 8 ms apart."""
         s = self.session
@@ -453,11 +455,11 @@ class Test:
         fresh = os.path.join(self.tmp, "flick-fresh.txt")
         self.save_as(app, fresh, expect_prompt=False)
         data = self.read_saved(fresh)
-        samples = self.check_file(data, FLICK)
+        samples = check_file(data, FLICK)
         log(f"saved {len(samples)} samples: {samples}")
-        origin = self.check_polyline(img, samples, flick_shot)
-        self.check_prompt_centred(prompt, origin, prompt_shot)
-        self.check_prompt_centred(resized_prompt, origin, resized_shot)
+        origin = check_polyline(img, samples, flick_shot)
+        check_prompt_centred(prompt, origin, prompt_shot)
+        check_prompt_centred(resized_prompt, origin, resized_shot)
 
         # Save over an existing, longer file: only the new lines remain.
         longer = os.path.join(self.tmp, "flick-old")
@@ -495,13 +497,13 @@ class Test:
         second = os.path.join(self.tmp, "flick-second")
         img = app.shot("flick-second")
         self.save_as(app, second, expect_prompt=False)
-        samples = self.check_file(self.read_saved(second), BACKWARD_FLICK)
+        samples = check_file(self.read_saved(second), BACKWARD_FLICK)
         log(f"the next flick saved {len(samples)} samples: {samples}")
         try:
-            self.check_polyline(img, samples, self.artefact("flick-second.ppm"))
+            check_polyline(img, samples, self.artefact("flick-second.ppm"))
         except Failure:
             # The screenshot may have come before the repaint at the flick's end.
-            self.check_polyline(app.shot("flick-second"), samples, self.artefact("flick-second.ppm"))
+            check_polyline(app.shot("flick-second"), samples, self.artefact("flick-second.ppm"))
 
         # Keys held while the wheel turns change nothing: one sample per click.
         steps = []
@@ -515,7 +517,7 @@ class Test:
         s.key("Escape")
         keyed = os.path.join(self.tmp, "flick-keys")
         self.save_as(app, keyed, expect_prompt=False)
-        samples = self.check_file(self.read_saved(keyed), [d for _, d in KEYED_FLICK])
+        samples = check_file(self.read_saved(keyed), [d for _, d in KEYED_FLICK])
         log(f"with Ctrl, Shift, Alt held: {samples}")
 
         # Help, About: the web page goes to the browser, no window of its own.
@@ -551,7 +553,7 @@ class Test:
         for app, deltas in ((first, [+NOTCH] * 3), (second, [-NOTCH])):
             path = os.path.join(self.tmp, f"flick-{app.window:x}")
             self.save_as(app, path, expect_prompt=False)
-            self.check_file(self.read_saved(path), deltas)
+            check_file(self.read_saved(path), deltas)
         log("two copies side by side kept a flick each")
         for app in (first, second):
             s.close_window(app.window)   # what the close box does: WM_DELETE_WINDOW

@@ -45,6 +45,22 @@ def wait_for(what, predicate, timeout, interval=0.02):
         time.sleep(interval)
 
 
+def wait_settled(what, shoot, predicate, timeout, interval=0.03):
+    """Screenshots from shoot() until one meets predicate and the next one
+    is the same picture: the program has finished drawing. Returns it."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        img = shoot()
+        if last is not None and img.rgb == last.rgb and (img.width, img.height) == \
+                (last.width, last.height) and predicate(img):
+            return img
+        last = img
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
 class Image:
     """An RGB picture, from a binary PPM (P6) file or raw rows of pixels."""
 
