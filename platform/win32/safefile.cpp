@@ -1,77 +1,22 @@
+// Safe file replacement on the Win32 file interface. The content is
+// gathered in a scratch file of the user's temporary folder, which the
+// system deletes when it is closed, even when the program is killed. The
+// reason of a failure is the system's own (GetLastError), never a C
+// runtime's errno left over from an earlier call.
 #include "platform/safefile.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#else
+#include <aclapi.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <io.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
-#endif
+#include <vector>
 
 namespace {
 
-#ifndef _WIN32
-// Paths travel as wide text inside the program and as UTF-8 at the system
-// boundary, as the toolkit names files.
-std::string Narrow(const CString& wide) {
-  std::string out;
-  for (const wchar_t wc : wide) {
-    const auto c = static_cast<std::uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-CString Widen(const char* text) {
-  CString out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    std::uint32_t c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra > 0) c &= 0x3Fu >> extra;
-    for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-    out += static_cast<wchar_t>(c);
-  }
-  return out;
-}
-#endif
-
-}  // namespace
-
-CSafeFileWriter::~CSafeFileWriter() { Discard(); }
-
-#ifdef _WIN32
-
-CString CSafeFileWriter::ReasonFor(int error) {
-  const wchar_t* text = _wcserror(error);
-  return text != nullptr ? CString(text) : CString(L"Unknown error");
-}
-
-namespace {
-CString LastErrorText() {
-  const DWORD code = ::GetLastError();
+CString TextOf(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -83,203 +28,308 @@ CString LastErrorText() {
   }
   return text;
 }
-// Whether path names a file on a disk, as opposed to a device.
-bool IsDiskFile(const CString& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return true;  // let the save itself report the problem
-  const DWORD type = ::GetFileType(h);
-  ::CloseHandle(h);
-  return type == FILE_TYPE_DISK;
+
+// The error of the call that just failed; never "success".
+DWORD LastError() {
+  const DWORD code = ::GetLastError();
+  return code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  void reset(HANDLE h) {
+    Close();
+    h_ = h;
+  }
+  HANDLE release() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+  bool Close() {
+    const bool ok = !valid() || ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Writes all of data at the handle's position. A write that stops short
+// without an error is a full disk.
+DWORD WriteAll(HANDLE h, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 24) ? (1u << 24) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(h, data, chunk, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    data += written;
+    size -= written;
+  }
+  return ERROR_SUCCESS;
+}
+
+bool SeekTo(HANDLE h, LONGLONG at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = at;
+  return ::SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
+// The path the system resolved the handle to, links followed, in a form
+// every call here takes.
+CString FinalPath(HANDLE h, const CString& fallback) {
+  std::vector<wchar_t> buffer(1024);
+  DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (n >= buffer.size()) {
+    buffer.resize(n + 1);
+    n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  if (n == 0 || n >= buffer.size()) return fallback;
+  CString path(buffer.data(), n);
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.compare(0, 4, L"\\\\?\\") == 0 && path.size() < MAX_PATH) return path.substr(4);
+  return path;
+}
+
+CString FolderOf(const CString& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == CString::npos ? CString(L".") : path.substr(0, slash + 1);
+}
+
+// The access list and owner of a file, as bytes to compare.
+std::string SecurityOf(const CString& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  PSID owner = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return "?";
+  }
+  std::string bytes;
+  if (owner != nullptr) bytes.append(static_cast<const char*>(owner), ::GetLengthSid(owner));
+  bytes += '|';
+  if (dacl != nullptr) bytes.append(reinterpret_cast<const char*>(dacl), dacl->AclSize);
+  ::LocalFree(sd);
+  return bytes;
 }
 
 }  // namespace
 
+struct CSafeFileWriter::State {
+  ~State() {
+    if (stream != nullptr) std::fclose(stream);
+  }
+
+  std::FILE* stream = nullptr;  // the scratch file with the content
+  std::string content;
+  CString path;  // the file that gets the content, links followed
+  bool exists = false;
+  bool device = false;
+  DWORD links = 1;
+  DWORD attributes = 0;
+  Handle target;  // a device, open for writing
+
+  bool Failed(DWORD code, CString* reason) {
+    *reason = TextOf(code);
+    return false;
+  }
+  DWORD CreateNew();
+  bool Replace();
+  DWORD WriteInPlace();
+};
+
+CSafeFileWriter::CSafeFileWriter() = default;
+CSafeFileWriter::~CSafeFileWriter() = default;
+
+CString CSafeFileWriter::ReasonFor(int error) {
+  const wchar_t* text = _wcserror(error);
+  return text != nullptr ? CString(text) : CString(L"Unknown error");
+}
+
+std::FILE* CSafeFileWriter::Stream() const { return m_state ? m_state->stream : nullptr; }
+
 bool CSafeFileWriter::Open(const CString& path, CString* reason) {
-  Discard();
-  m_target = path;
+  m_state.reset();
+  auto state = std::make_unique<State>();
+  state->path = path;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    *reason = LastErrorText();
-    return false;
+    return state->Failed(ERROR_ACCESS_DENIED, reason);
   }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    *reason = LastErrorText();
-    return false;
+    return state->Failed(ERROR_ACCESS_DENIED, reason);
   }
-  if (!IsDiskFile(path)) {
-    // A device cannot be replaced; write to it directly.
-    m_stream = _wfopen(path.c_str(), L"wb");
-    if (m_stream == nullptr) {
-      *reason = ReasonFor(errno);
-      return false;
+  Handle probe(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (probe.valid()) {
+    state->exists = true;
+    state->device = ::GetFileType(probe.get()) != FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!state->device && ::GetFileInformationByHandle(probe.get(), &info)) {
+      state->links = info.nNumberOfLinks;
+      state->attributes = info.dwFileAttributes;
     }
-    return true;
-  }
-  // The temporary file lives in the target's folder, so the final move
-  // stays on one volume.
-  const std::size_t slash = path.find_last_of(L"\\/");
-  const CString folder = slash == CString::npos ? CString(L".") : path.substr(0, slash + 1);
-  wchar_t temp[MAX_PATH + 1] = {};
-  if (!::GetTempFileNameW(folder.c_str(), L"drv", 0, temp)) {
-    *reason = LastErrorText();
-    return false;
-  }
-  m_temp = temp;
-  m_stream = _wfopen(m_temp.c_str(), L"wb");
-  if (m_stream == nullptr) {
-    const int error = errno;
-    ::DeleteFileW(m_temp.c_str());
-    m_temp.clear();
-    *reason = ReasonFor(error);
-    return false;
-  }
-  return true;
-}
-
-bool CSafeFileWriter::Commit(CString* reason) {
-  if (m_stream == nullptr) {
-    *reason = ReasonFor(EBADF);
-    return false;
-  }
-  std::FILE* stream = m_stream;
-  m_stream = nullptr;
-  errno = 0;
-  const bool flushed =
-      std::fflush(stream) == 0 && (m_temp.empty() || _commit(_fileno(stream)) == 0);
-  const int flushError = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (!flushed || !closed) {
-    *reason = ReasonFor(flushError != 0 ? flushError : (errno != 0 ? errno : EIO));
-    Discard();
-    return false;
-  }
-  if (m_temp.empty()) return true;  // written in place
-  if (!::MoveFileExW(m_temp.c_str(), m_target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *reason = LastErrorText();
-    Discard();
-    return false;
-  }
-  m_temp.clear();
-  return true;
-}
-
-void CSafeFileWriter::Discard() {
-  if (m_stream != nullptr) {
-    std::fclose(m_stream);
-    m_stream = nullptr;
-  }
-  if (!m_temp.empty()) {
-    ::DeleteFileW(m_temp.c_str());
-    m_temp.clear();
-  }
-}
-
-#else  // POSIX
-
-CString CSafeFileWriter::ReasonFor(int error) { return Widen(std::strerror(error)); }
-
-bool CSafeFileWriter::Open(const CString& path, CString* reason) {
-  Discard();
-  m_target = path;
-  std::string target = Narrow(path);
-  if (target.empty()) {
-    *reason = ReasonFor(EILSEQ);
-    return false;
-  }
-  // Replace what a link points to, not the link.
-  char resolved[PATH_MAX];
-  if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
-
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    *reason = ReasonFor(EISDIR);
-    return false;
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or pipe cannot be replaced; write to it directly.
-    m_stream = std::fopen(target.c_str(), "wb");
-    if (m_stream == nullptr) {
-      *reason = ReasonFor(errno);
-      return false;
-    }
-    return true;
-  }
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    *reason = ReasonFor(errno);
-    return false;
-  }
-  const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    *reason = ReasonFor(errno);
-    return false;
-  }
-  // The new file gets the old one's permissions, or those of a new file.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
+    if (!state->device) state->path = FinalPath(probe.get(), path);
+    probe.Close();
+    // Opened as a plain write opens it: a file another program holds
+    // without sharing is refused here, untouched.
+    Handle check(::CreateFileW(state->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!check.valid()) return state->Failed(LastError(), reason);
+    if (state->device) state->target.reset(check.release());
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return state->Failed(error, reason);
+    const DWORD folder = ::GetFileAttributesW(FolderOf(path).c_str());
+    if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+      return state->Failed(ERROR_PATH_NOT_FOUND, reason);
+    }
   }
-  ::fchmod(fd, mode);
-  m_stream = ::fdopen(fd, "wb");
-  if (m_stream == nullptr) {
-    *reason = ReasonFor(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  wchar_t scratch[MAX_PATH + 1] = {};
+  if (::GetTempPathW(MAX_PATH, folder) == 0 || !::GetTempFileNameW(folder, L"drv", 0, scratch)) {
+    return state->Failed(LastError(), reason);
   }
-  m_temp = Widen(temp.c_str());
-  m_target = Widen(target.c_str());
+  HANDLE h = ::CreateFileW(scratch, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = LastError();
+    ::DeleteFileW(scratch);
+    return state->Failed(error, reason);
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  state->stream = fd >= 0 ? _fdopen(fd, "w+b") : nullptr;
+  if (state->stream == nullptr) {
+    if (fd >= 0) {
+      _close(fd);
+    } else {
+      ::CloseHandle(h);
+    }
+    return state->Failed(ERROR_NOT_ENOUGH_MEMORY, reason);
+  }
+  m_state = std::move(state);
   return true;
 }
 
 bool CSafeFileWriter::Commit(CString* reason) {
-  if (m_stream == nullptr) {
+  const std::unique_ptr<State> state = std::move(m_state);
+  if (!state || state->stream == nullptr) {
     *reason = ReasonFor(EBADF);
     return false;
   }
-  std::FILE* stream = m_stream;
-  m_stream = nullptr;
-  int error = 0;
-  if (std::fflush(stream) != 0) error = errno;
-  if (error == 0 && !m_temp.empty() && ::fsync(::fileno(stream)) != 0) error = errno;
-  if (std::fclose(stream) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    *reason = ReasonFor(error);
-    Discard();
+  // Back from the scratch file; its own errors are the C runtime's.
+  errno = 0;
+  if (std::fflush(state->stream) != 0 || std::ferror(state->stream)) {
+    *reason = ReasonFor(errno != 0 ? errno : EIO);
     return false;
   }
-  if (!m_temp.empty()) {
-    if (::rename(Narrow(m_temp).c_str(), Narrow(m_target).c_str()) != 0) {
-      *reason = ReasonFor(errno);
-      Discard();
-      return false;
+  std::rewind(state->stream);
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, state->stream)) > 0) state->content.append(block, n);
+  if (std::ferror(state->stream)) {
+    *reason = ReasonFor(errno != 0 ? errno : EIO);
+    return false;
+  }
+  std::fclose(state->stream);
+  state->stream = nullptr;
+
+  if (state->device) {
+    // A device cannot be replaced; it is written directly.
+    const DWORD error = WriteAll(state->target.get(), state->content.data(), state->content.size());
+    const bool closed = state->target.Close();
+    if (error != ERROR_SUCCESS) return state->Failed(error, reason);
+    return closed || state->Failed(LastError(), reason);
+  }
+  if (!state->exists) {
+    const DWORD error = state->CreateNew();
+    return error == ERROR_SUCCESS || state->Failed(error, reason);
+  }
+  if (state->Replace()) return true;
+  const DWORD error = state->WriteInPlace();
+  return error == ERROR_SUCCESS || state->Failed(error, reason);
+}
+
+// A new file is created where a plain write creates it (through a link
+// that points nowhere yet, too), and removed again when it cannot be
+// completed.
+DWORD CSafeFileWriter::State::CreateNew() {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  const CString created = FinalPath(file.get(), path);
+  DWORD error = WriteAll(file.get(), content.data(), content.size());
+  if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.get())) error = LastError();
+  if (!file.Close() && error == ERROR_SUCCESS) error = LastError();
+  if (error != ERROR_SUCCESS) ::DeleteFileW(created.c_str());
+  return error;
+}
+
+// Replaces the target whole, when the new file keeps everything the old
+// one had: its only link, and an access list that the replacement keeps
+// (where the system cannot carry it over, the new file must have it
+// already). False, with nothing left beside the target, when it cannot.
+bool CSafeFileWriter::State::Replace() {
+  if (links != 1) return false;  // the other names would keep the old content
+  wchar_t temp[MAX_PATH + 1] = {};
+  if (!::GetTempFileNameW(FolderOf(path).c_str(), L"drv", 0, temp)) return false;
+  bool done = false;
+  {
+    Handle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    done = file.valid() && WriteAll(file.get(), content.data(), content.size()) == ERROR_SUCCESS &&
+           ::FlushFileBuffers(file.get());
+    done = file.Close() && done;
+  }
+  done = done && SecurityOf(temp) == SecurityOf(path);
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  done = done && (kept == 0 || ::SetFileAttributesW(temp, kept));
+  done = done && ::ReplaceFileW(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                nullptr);
+  if (!done) ::DeleteFileW(temp);
+  return done;
+}
+
+// Overwrites the target where it lies. What lies beyond the old end is
+// written first: where the space cannot be reserved ahead, growing the file
+// is the reservation, and a failure there shrinks it back to the old
+// content. Only then is the old content overwritten and the file cut to
+// its new length.
+DWORD CSafeFileWriter::State::WriteInPlace() {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER old{};
+  if (!::GetFileSizeEx(file.get(), &old)) return LastError();
+  const auto size = static_cast<LONGLONG>(content.size());
+  if (size > old.QuadPart) {
+    FILE_ALLOCATION_INFO reserve{};
+    reserve.AllocationSize.QuadPart = size;
+    ::SetFileInformationByHandle(file.get(), FileAllocationInfo, &reserve, sizeof reserve);
+    const auto at = static_cast<std::size_t>(old.QuadPart);
+    DWORD error = SeekTo(file.get(), old.QuadPart) ? ERROR_SUCCESS : LastError();
+    if (error == ERROR_SUCCESS) error = WriteAll(file.get(), content.data() + at, content.size() - at);
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.get())) error = LastError();
+    if (error != ERROR_SUCCESS) {
+      if (SeekTo(file.get(), old.QuadPart)) ::SetEndOfFile(file.get());
+      return error;
     }
-    m_temp.clear();
   }
-  return true;
+  const std::size_t head = size < old.QuadPart ? content.size() : static_cast<std::size_t>(old.QuadPart);
+  if (!SeekTo(file.get(), 0)) return LastError();
+  if (const DWORD error = WriteAll(file.get(), content.data(), head)) return error;
+  if (!SeekTo(file.get(), size) || !::SetEndOfFile(file.get())) return LastError();
+  if (!::FlushFileBuffers(file.get())) return LastError();
+  if (!file.Close()) return LastError();
+  return ERROR_SUCCESS;
 }
-
-void CSafeFileWriter::Discard() {
-  if (m_stream != nullptr) {
-    std::fclose(m_stream);
-    m_stream = nullptr;
-  }
-  if (!m_temp.empty()) {
-    ::unlink(Narrow(m_temp).c_str());
-    m_temp.clear();
-  }
-}
-
-#endif
