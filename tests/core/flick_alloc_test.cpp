@@ -131,7 +131,7 @@ TEST_F(FlickOutOfMemory, AFlickUnderWayGoesOn) {
   for (const FlickState state : {FlickSpinning, FlickSettling}) {
     for (long allowed = 0; allowed < 3; ++allowed) {
       SCOPED_TRACE(testing::Message() << "state " << int(state) << " allowed " << allowed);
-      SetRecord(FlickIdle, {}, {}, {});
+      ClearRecord();
       ReleaseStorage();
       for (int i = 0; i < 16; ++i) WheelAt(i, 120);  // fills the first reservation
       if (state == FlickSettling) FlickOnTick();
@@ -168,7 +168,7 @@ TEST_F(FlickOutOfMemory, RandomFailuresKeepTheRecordConsistent) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> pick(0, 99);
   for (int sequence = 0; sequence < 200; ++sequence) {
-    SetRecord(FlickIdle, {}, {}, {});
+    ClearRecord();
     ReleaseStorage();
     for (int step = 0; step < 300; ++step) {
       const int what = pick(rng);

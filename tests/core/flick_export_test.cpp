@@ -55,20 +55,6 @@ std::string Reference() {
 
 using FlickExport = RecordTest;
 
-TEST_F(FlickExport, ThreeSamplesOfAFlick) {
-  WheelAt(1000, 120);
-  WheelAt(1016, 120);
-  WheelAt(1040, -120);
-  EXPECT_EQ(Export(), "0\t120\t120\r\n16\t120\t240\r\n40\t-120\t120\r\n");
-}
-
-TEST_F(FlickExport, OneNegativeSample) {
-  WheelAt(123456, -120);
-  EXPECT_EQ(Export(), "0\t-120\t-120\r\n");
-}
-
-TEST_F(FlickExport, EmptyRecordWritesNothing) { EXPECT_EQ(Export(), ""); }
-
 struct FieldCase {
   const char* name;
   std::vector<std::int32_t> times, deltas, positions;
@@ -86,6 +72,13 @@ TEST_P(FlickExportFields, AreWrittenInFull) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FlickExportFields,
     ::testing::Values(
+        FieldCase{"ThreeSamplesOfAFlick",
+                  {1000, 1016, 1040},
+                  {120, 120, -120},
+                  {120, 240, 120},
+                  "0\t120\t120\r\n16\t120\t240\r\n40\t-120\t120\r\n"},
+        FieldCase{"OneNegativeSample", {123456}, {-120}, {-120}, "0\t-120\t-120\r\n"},
+        FieldCase{"EmptyRecordWritesNothing", {}, {}, {}, ""},
         FieldCase{"Extremes",
                   {0, kMax},
                   {kMin, kMax},
@@ -117,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "99999999\t-100000000\t2100000000\r\n100000000\t-100000001\t2000000001\r\n"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
-// Enough lines to fill the writer's 64 KiB buffer many times over, at
+// Enough lines to fill the writer's 1 MiB buffer several times over, at
 // every offset, with numbers of every length.
 TEST_F(FlickExport, LargeRecordMatchesPrintf) {
   std::mt19937 rng(42);
@@ -133,7 +126,7 @@ TEST_F(FlickExport, LargeRecordMatchesPrintf) {
   }
   SetRecord(FlickIdle, times, deltas, positions);
   const std::string expected = Reference();
-  ASSERT_GT(expected.size(), 20u * 65536u);
+  ASSERT_GT(expected.size(), 3u << 20);
   EXPECT_TRUE(Export() == expected) << "the export differs from printf's lines";
 }
 

@@ -220,7 +220,7 @@ TEST(FlickRealClock, IsElapsedTimeNotProcessorTime) {
 }
 
 TEST(FlickRealClock, IsWhatANotificationReads) {
-  SetRecord(FlickIdle, {}, {}, {});
+  ClearRecord();
   FlickSetClock(nullptr);  // the real clock
   const std::int32_t before = FlickElapsedMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -230,7 +230,7 @@ TEST(FlickRealClock, IsWhatANotificationReads) {
   ASSERT_EQ(FlickSampleCount(), 1u);
   EXPECT_GE(WrapSub(FlickTimeAt(0), before), 20);
   EXPECT_GE(WrapSub(after, FlickTimeAt(0)), 20);
-  SetRecord(FlickIdle, {}, {}, {});
+  ClearRecord();
 }
 
 TEST(FlickRealClock, SetClockReturnsTheClockReplaced) {
@@ -284,7 +284,7 @@ TEST_F(RecordTest, MatchesTheReferenceModelOverRandomSequences) {
   std::uniform_int_distribution<int> anyDelta(-32768, 32767);
   const std::int16_t usual[] = {120, -120, 240, 0, 1, -1, 32767, -32768};
   for (int sequence = 0; sequence < 400; ++sequence) {
-    SetRecord(FlickIdle, {}, {}, {});
+    ClearRecord();
     ModelRecord model;
     std::int32_t now = static_cast<std::int32_t>(rng());  // anywhere, the wrap included
     const int tickShare = 10 + pick(rng) / 2;             // 10..59 % of events are ticks

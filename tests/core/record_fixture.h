@@ -63,18 +63,21 @@ inline void SetRecord(FlickState state, std::vector<std::int32_t> times,
   g_positions = std::move(positions);
 }
 
+// The record as static initialisation leaves it: idle, with no sample.
+inline void ClearRecord() { SetRecord(FlickIdle, {}, {}, {}); }
+
 // Every test starts from an idle, empty record read through the scripted
 // clock, and leaves the real clock in place afterwards.
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetRecord(FlickIdle, {}, {}, {});
+    ClearRecord();
     ScriptedClock::Reset();
     previous_ = FlickSetClock(&ScriptedClock::Read);
   }
   void TearDown() override {
     FlickSetClock(previous_);
-    SetRecord(FlickIdle, {}, {}, {});
+    ClearRecord();
   }
 
   // Records one notification read at the given clock reading.

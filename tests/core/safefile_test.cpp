@@ -79,27 +79,35 @@ class SafeFile : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(SafeFile, ReplacesALongerFileEntirely) {
-  WriteAll(dir_ / "flick.txt", std::string(10000, 'x'));
+// A save over what the folder held before: exactly the new bytes under
+// exactly the chosen name, nothing beside it.
+struct ReplaceCase {
+  const char* label;
+  const char* name;
+  bool existed;
+  std::string old, saved;
+};
+
+class SafeFileReplaces : public SafeFile, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(SafeFileReplaces, WithExactlyTheNewBytes) {
+  const ReplaceCase& c = GetParam();
+  if (c.existed) WriteAll(dir_ / c.name, c.old);
   CString reason;
-  ASSERT_TRUE(Save(PathOf("flick.txt"), "0\t120\t120\r\n", &reason)) << std::string(reason.begin(), reason.end());
-  EXPECT_EQ(ReadAll(dir_ / "flick.txt"), "0\t120\t120\r\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"flick.txt"}));
+  ASSERT_TRUE(Save(PathOf(c.name), c.saved, &reason)) << std::string(reason.begin(), reason.end());
+  EXPECT_EQ(ReadAll(dir_ / c.name), c.saved);
+  EXPECT_EQ(Names(), (std::vector<std::string>{c.name}));
 }
 
-TEST_F(SafeFile, NameWithoutExtensionIsKept) {
-  CString reason;
-  ASSERT_TRUE(Save(PathOf("flick"), "abc", &reason));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"flick"}));
-  EXPECT_EQ(ReadAll(dir_ / "flick"), "abc");
-}
-
-TEST_F(SafeFile, EmptyContentGivesAnEmptyFile) {
-  WriteAll(dir_ / "old", "old content");
-  CString reason;
-  ASSERT_TRUE(Save(PathOf("old"), "", &reason));
-  EXPECT_EQ(fs::file_size(dir_ / "old"), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SafeFileReplaces,
+    ::testing::Values(
+        ReplaceCase{"ALongerFileEntirely", "flick.txt", true, std::string(10000, 'x'), "0\t120\t120\r\n"},
+        ReplaceCase{"AShorterFile", "flick.txt", true, "0\t1\t1\r\n", std::string(70000, '7')},
+        ReplaceCase{"NameWithoutExtension", "flick", false, "", "abc"},
+        ReplaceCase{"EmptyContentOverAFile", "old", true, "old content", ""},
+        ReplaceCase{"EmptyContentNewFile", "empty", false, "", ""}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SafeFile, UncommittedWriterLeavesTheFileAlone) {
   WriteAll(dir_ / "keep.txt", "original");
@@ -193,7 +201,7 @@ TEST_F(SafeFile, SaveToAFullDiskFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const int samples : {1, 20000}) {
     SCOPED_TRACE(samples);
-    SetRecord(FlickIdle, {}, {}, {});
+    ClearRecord();
     for (int i = 0; i < samples; ++i) {
       g_times.push_back(i);
       g_deltas.push_back(120);
@@ -208,7 +216,7 @@ TEST_F(SafeFile, SaveToAFullDiskFails) {
     if (error != 0) reason = CSafeFileWriter::ReasonFor(error);
     EXPECT_FALSE(reason.empty());
   }
-  SetRecord(FlickIdle, {}, {}, {});
+  ClearRecord();
 }
 
 // A write that fails half-way (here: at the file size limit), in the write
