@@ -280,6 +280,13 @@ DWORD CSafeFileWriter::State::CreateNew() {
 // already). False, with nothing left beside the target, when it cannot.
 bool CSafeFileWriter::State::Replace() {
   if (links != 1) return false;  // the other names would keep the old content
+  // A program holding the file without letting it be moved keeps it from
+  // being replaced; ask before ReplaceFileW, which may leave a file of its
+  // own behind when it fails.
+  Handle movable(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!movable.valid()) return false;
+  movable.Close();
   wchar_t temp[MAX_PATH + 1] = {};
   if (!::GetTempFileNameW(FolderOf(path).c_str(), L"drv", 0, temp)) return false;
   bool done = false;

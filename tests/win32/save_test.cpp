@@ -5,6 +5,9 @@
 // why.
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -34,6 +37,18 @@ void RecordFlick() {
   FlickOnTick();
   FlickOnTick();
   FlickSetClock(previous);
+}
+
+// The system's own text for an error code, as a message box shows it.
+std::wstring SystemText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring text = n != 0 ? std::wstring(buffer, n) : L"?";
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
 }
 
 constexpr char kFlickBytes[] = "0\t120\t120\r\n7\t-240\t-120\r\n30\t120\t0\r\n";
@@ -153,7 +168,7 @@ TEST_F(WindowsSave, FullDeviceIsWrittenInPlaceAndReported) {
 
   CString reason;
   EXPECT_FALSE(Save(device, &reason));
-  EXPECT_EQ(reason, CSafeFileWriter::ReasonFor(ENOSPC)) << "the device itself was written";
+  EXPECT_EQ(reason, SystemText(ERROR_DISK_FULL)) << "the device itself was written, and the system says why";
   EXPECT_EQ(typeOf(), static_cast<DWORD>(FILE_TYPE_CHAR));
   WIN32_FIND_DATAW found{};
   HANDLE find = ::FindFirstFileW(L"Z:\\dev\\drv*.tmp", &found);
@@ -209,6 +224,123 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave,
                                return "HeldOpen";
                              case Obstacle::kFolder:
                                return "Folder";
+                           }
+                           return "Unknown";
+                         });
+
+// What the old file had besides its bytes, and a holder that shares
+// reading and writing, as a plain write would accept it: the save succeeds
+// and keeps it all.
+enum class Keeps { kHardLink, kHolderSharingWrite, kAccessList, kHiddenAttribute };
+
+struct FileState {
+  DWORD links = 0, attributes = 0;
+  ULONGLONG id = 0;
+  std::string security;
+};
+
+FileState StateOf(const std::wstring& path) {
+  FileState state;
+  HANDLE h = ::CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return state;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(h, &info)) {
+    state.links = info.nNumberOfLinks;
+    state.attributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE);
+    state.id = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  DWORD need = 0;
+  ::GetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  std::vector<char> sd(need);
+  if (need > 0 && ::GetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION, sd.data(), need, &need)) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (::GetSecurityDescriptorDacl(sd.data(), &present, &dacl, &defaulted) && present && dacl != nullptr) {
+      state.security.assign(reinterpret_cast<const char*>(dacl), dacl->AclSize);
+    }
+  }
+  ::CloseHandle(h);
+  return state;
+}
+
+class KeptSave : public WindowsSave, public ::testing::WithParamInterface<Keeps> {};
+
+TEST_P(KeptSave, SucceedsAndKeepsWhatTheFileHad) {
+  const std::wstring name = L"\u0434\u0430\u043d\u043d\u044b\u0435.txt";
+  const std::wstring path = PathOf(name);
+  const std::string old(5000, 'o');
+  Write(path, old);
+  std::vector<std::wstring> names = {name};
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  bool inPlace = false;
+  switch (GetParam()) {
+    case Keeps::kHardLink:
+      if (!::CreateHardLinkW(PathOf(L"other.txt").c_str(), path.c_str(), nullptr)) {
+        GTEST_SKIP() << "no hard links here";
+      }
+      names.push_back(L"other.txt");
+      inPlace = true;
+      break;
+    case Keeps::kHolderSharingWrite:
+      holder = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+      inPlace = true;
+      break;
+    case Keeps::kAccessList: {
+      // Only the owner may use the file: an access list the folder would
+      // not give a new file.
+      EXPLICIT_ACCESSW owner{};
+      ::BuildExplicitAccessWithNameW(&owner, const_cast<wchar_t*>(L"CURRENT_USER"), GENERIC_ALL, SET_ACCESS,
+                                     NO_INHERITANCE);
+      PACL acl = nullptr;
+      ASSERT_EQ(::SetEntriesInAclW(1, &owner, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+      const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                nullptr, nullptr, acl, nullptr);
+      ::LocalFree(acl);
+      ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+      break;
+    }
+    case Keeps::kHiddenAttribute:
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+      break;
+  }
+  std::sort(names.begin(), names.end());
+  const FileState before = StateOf(path);
+
+  CString reason;
+  const bool saved = Save(path, &reason);
+  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+  ASSERT_TRUE(saved) << std::string(reason.begin(), reason.end());
+
+  for (const std::wstring& n : names) EXPECT_EQ(Contents(PathOf(n)), kFlickBytes);
+  std::vector<std::wstring> listing = Names();
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(listing, names) << "nothing left beside the file";
+  const FileState after = StateOf(path);
+  EXPECT_EQ(after.links, before.links);
+  EXPECT_EQ(after.attributes, before.attributes);
+  EXPECT_TRUE(after.security == before.security) << "the access list";
+  if (inPlace) {
+    EXPECT_EQ(after.id, before.id) << "the same file, written in place";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptSave,
+                         ::testing::Values(Keeps::kHardLink, Keeps::kHolderSharingWrite, Keeps::kAccessList,
+                                           Keeps::kHiddenAttribute),
+                         [](const ::testing::TestParamInfo<Keeps>& info) {
+                           switch (info.param) {
+                             case Keeps::kHardLink:
+                               return "HardLink";
+                             case Keeps::kHolderSharingWrite:
+                               return "HolderSharingWrite";
+                             case Keeps::kAccessList:
+                               return "AccessList";
+                             case Keeps::kHiddenAttribute:
+                               return "HiddenAttribute";
                            }
                            return "Unknown";
                          });
