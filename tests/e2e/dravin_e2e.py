@@ -10,8 +10,8 @@ keyboard into a fresh file, over an existing longer file (after the overwrite
 question) and under a name with a non-ASCII letter, each file compared byte
 for byte with the injected clicks; a save to /dev/full (Linux) reported in a
 message; Cancel writing nothing; a second, backward
-flick replacing the first in file and view; one sample per click with Ctrl,
-Shift or Alt held; Help, About calling $BROWSER with the program's web page;
+flick replacing the first in file and view; one sample per notch with Ctrl,
+Shift or Alt held and none for a sideways tilt; Help, About calling $BROWSER with the program's web page;
 File, Exit and the close box ending the program with exit code 0; two copies
 side by side, each with its own flick.
 """
@@ -31,16 +31,20 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from xsession import (Failure, Session, source_web_page, wait_for,  # noqa: E402
-                      windows_path, wine_finish, wine_prepare)
+                      wait_settled, windows_path, wine_finish, wine_prepare)
 
 TITLE = "Dravin"
 NOTCH = 120
 FLICK = [+NOTCH] * 5 + [-NOTCH] * 3     # button 4 is +120, button 5 is -120
 BACKWARD_FLICK = [-NOTCH] * 3 + [+NOTCH] * 2   # a total below 0 draws above y = 10
-# One click with each modifier held: each is still one vertical notch. Alt
+# Clicks with each modifier held: a notch (buttons 4 and 5) is still one
+# vertical notch, a sideways tilt (buttons 6 and 7) no sample at all. Alt
 # comes last: released alone it puts a Win32 menu bar into its keyboard mode,
 # whose menu loop takes the wheel until Escape.
-KEYED_FLICK = [("Control_L", +NOTCH), ("Shift_L", +NOTCH), ("Alt_L", -NOTCH)]
+KEYED_FLICK = [("Control_L", [4, 6]), ("Shift_L", [7, 4]), (None, [6, 7]), ("Alt_L", [7, 5, 6])]
+BUTTON_DELTA = {4: +NOTCH, 5: -NOTCH}
+# The view's part of a screenshot: below the menu bar.
+VIEW_TOP = 30
 LINE = re.compile(rb"(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)\t(0|-?[1-9][0-9]*)")
 
 
@@ -192,11 +196,24 @@ class Dravin:
         cx, cy = img.width // 2, img.height // 2 + 10
         return cx - 130, cy - 40, cx + 130, cy + 40
 
+    def has_prompt(self, img):
+        return img.count_dark(*self.centre_box(img)) >= 20
+
     def wait_prompt(self):
-        def prompt():
-            img = self.shot("prompt")
-            return img if img.count_dark(*self.centre_box(img)) >= 20 else None
-        return wait_for("the prompt in the middle of the view", prompt, 15, 0.05)
+        return self.settled("the prompt in the middle of the view", "prompt", self.has_prompt, 15)
+
+    def settled(self, what, name, predicate, timeout=10):
+        """The window's picture once it meets predicate and stays the same."""
+        return wait_settled(what, lambda: self.shot(name), predicate, timeout)
+
+    def wait_redrawn(self, before, name, predicate=lambda img: True):
+        """The view's repaint at the end of a flick: the view's part of the
+        picture unlike before, and settled."""
+        def redrawn(img):
+            start = VIEW_TOP * img.width * 3
+            return ((img.width, img.height) != (before.width, before.height) or
+                    img.rgb[start:] != before.rgb[start:]) and predicate(img)
+        return self.settled("the view to show the finished flick", name, redrawn, 5)
 
     def wait_exit(self, how, timeout=5):
         start = time.monotonic()
@@ -233,10 +250,43 @@ class Test:
 
     # --- menu and dialogs ----------------------------------------------------
 
+    def open_menu(self, mnemonic):
+        """Alt and the menu's letter, once its popup is on the screen."""
+        s = self.session
+        before = set(s.x.popups())
+        s.key(f"alt+{mnemonic}")
+        wait_for(f"the menu of Alt+{mnemonic} to pop up", lambda: set(s.x.popups()) - before, 5)
+
     def menu(self, mnemonic, item):
-        self.session.key(f"alt+{mnemonic}")
-        time.sleep(0.15)
+        self.open_menu(mnemonic)
         self.session.key(item)
+
+    def close_menus(self):
+        s = self.session
+        for attempt in range(4):
+            if not s.x.popups():
+                break
+            s.key("Escape")
+            try:
+                wait_for("the menu to close", lambda: not s.x.popups(), 1)
+            except Failure:
+                pass
+        else:
+            raise Failure("Escape did not close the menus")
+        # A Win32 menu bar stays in its keyboard mode after its menu closed.
+        s.key("Escape")
+
+    def handled_so_far(self, app):
+        """Returns once the program has handled the input sent before: the
+        Help menu, which it opens only outside a modal loop, opens and closes.
+        False when it did not open."""
+        self.session.activate(app.window)
+        try:
+            self.open_menu("h")
+        except Failure:
+            return False
+        self.close_menus()
+        return True
 
     def new_windows(self, main):
         """Windows besides the main windows: dialogs and questions."""
@@ -256,7 +306,10 @@ class Test:
                 continue
             dialog = dialogs[-1]
             s.activate(dialog)
-            time.sleep(0.3)  # let the dialog settle its focus on the name box
+            # Fully drawn, its focus settled on the name box, before typing.
+            wait_settled("the Save dialog to be drawn",
+                         lambda: s.screenshot(dialog, self.artefact("dialog.ppm")),
+                         lambda img: True, 5)
             return dialog
         raise Failure("File, Save (Alt+F, S) opened no dialog")
 
@@ -303,6 +356,23 @@ class Test:
         raise Failure(f"the Save dialog did not close after typing {path} and Return "
                       f"(see {self.root_shot('dialog-stuck')})")
 
+    def browser_calls(self, s):
+        """Processes still carrying the web page to the test's browser."""
+        mark = b"BROWSER=" + s.env["BROWSER"].encode() + b"\0"
+        page = self.page.encode()
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if page not in f.read():
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if mark in f.read():
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
     def root_shot(self, name):
         path = self.artefact(name + ".ppm")
         try:
@@ -323,13 +393,23 @@ class Test:
 
     def flick(self, app, deltas):
         """Wheel clicks over the middle of the window, about 8 ms apart."""
+        self.clicks(app, [(None, [4 if d > 0 else 5]) for d in deltas])
+
+    def clicks(self, app, groups):
+        """Groups of wheel clicks over the middle of the window, each group
+        with its key held, about 8 ms apart."""
         s = self.session
         x, y, w, h = s.x.geometry(app.window)
         s.xdotool("mousemove", x + w // 2, y + h // 2)
         steps = []
-        for d in deltas:
-            b = 4 if d > 0 else 5
-            steps += ["mousedown", b, "mouseup", b, "sleep", "0.008"]
+        for key, buttons in groups:
+            if key:
+                steps += ["keydown", "--delay", "0", key]
+            for i, b in enumerate(buttons):
+                steps += (["sleep", "0.008"] if i else []) + ["mousedown", b, "mouseup", b]
+            if key:
+                steps += ["keyup", "--delay", "0", key]
+            steps += ["sleep", "0.008"]
         s.xdotool(*steps[:-2])
 
     def save_failing(self, app, path):
@@ -368,7 +448,8 @@ class Test:
                 pass
         else:
             raise Failure("Escape did not close the Save dialog")
-        time.sleep(0.3)
+        if not self.handled_so_far(app):
+            raise Failure("the program took no input after its Save dialog was cancelled")
         if os.path.exists(path):
             raise Failure(f"cancelling the Save dialog created {path}")
 
@@ -408,13 +489,11 @@ class Test:
         size = (prompt.width * 2 // 3, prompt.height * 2 // 3)
         s.xdotool("windowsize", app.window, *size)
 
-        def resized():
-            img = app.shot("prompt")
-            return img if (img.width, img.height) != (prompt.width, prompt.height) and \
-                img.count_dark(*app.centre_box(img)) >= 20 else None
-        resized_prompt = wait_for("the resized window with its prompt", resized, 10, 0.05)
-        time.sleep(0.2)   # the repaint of the whole view after the change of size
-        resized_prompt = app.shot("prompt")
+        # The repaint of the whole view after the change of size, settled.
+        resized_prompt = app.settled(
+            "the resized window with its prompt", "prompt",
+            lambda img: (img.width, img.height) != (prompt.width, prompt.height) and
+            app.has_prompt(img))
         resized_shot = self.artefact("prompt-resized.ppm")
         resized_prompt.save_ppm(resized_shot)
         log(f"resized from {prompt.width}x{prompt.height} to "
@@ -423,31 +502,21 @@ class Test:
         # Before the first flick File, Save is greyed: choosing it opens nothing.
         s.activate(app.window)
         self.menu("f", "s")
-        time.sleep(0.8)
-        if self.new_windows(app.window):
+        self.close_menus()
+        handled = self.handled_so_far(app)
+        if self.new_windows(app.window) or not handled:
             raise Failure("File, Save opened a dialog before any flick")
-        s.key("Escape")
-        s.key("Escape")
-        time.sleep(0.2)
 
         # The flick, over the view.
         self.flick(app, FLICK)
-        time.sleep(0.3)
-
-        def drawn():
-            img = app.shot("flick")
-            box = app.centre_box(img)
-            return img.count_dark(*box) == 0
-        wait_for("the prompt to go", drawn, 5, 0.05)
-        time.sleep(0.15)   # the paint after the erase
-        img = app.shot("flick")
+        img = app.wait_redrawn(resized_prompt, "flick", lambda img: not app.has_prompt(img))
         flick_shot = self.artefact("flick.ppm")
         log("the flick has ended and the view was repainted")
 
         # No accelerators: Ctrl+S opens nothing.
         s.key("ctrl+s")
-        time.sleep(0.8)
-        if self.new_windows(app.window):
+        handled = self.handled_so_far(app)
+        if self.new_windows(app.window) or not handled:
             raise Failure("Ctrl+S opened a window; the program has no accelerators")
         log("Ctrl+S did nothing")
 
@@ -492,39 +561,39 @@ class Test:
         log("cancelling the Save dialog wrote nothing")
 
         # A new flick replaces the old one, in the file and in the view.
+        s.activate(app.window)
+        before = app.shot("before-second")
         self.flick(app, BACKWARD_FLICK)
-        time.sleep(0.45)
+        img = app.wait_redrawn(before, "flick-second")
         second = os.path.join(self.tmp, "flick-second")
-        img = app.shot("flick-second")
         self.save_as(app, second, expect_prompt=False)
         samples = check_file(self.read_saved(second), BACKWARD_FLICK)
         log(f"the next flick saved {len(samples)} samples: {samples}")
-        try:
-            check_polyline(img, samples, self.artefact("flick-second.ppm"))
-        except Failure:
-            # The screenshot may have come before the repaint at the flick's end.
-            check_polyline(app.shot("flick-second"), samples, self.artefact("flick-second.ppm"))
+        check_polyline(img, samples, self.artefact("flick-second.ppm"))
 
-        # Keys held while the wheel turns change nothing: one sample per click.
-        steps = []
-        for key, d in KEYED_FLICK:
-            b = 4 if d > 0 else 5
-            steps += ["keydown", key, "mousedown", b, "mouseup", b, "keyup", key, "sleep", "0.008"]
-        s.xdotool(*steps[:-2])
-        time.sleep(0.45)
+        # Keys held while the wheel turns change nothing: one sample per
+        # notch, none for a tilt.
+        s.activate(app.window)
+        before = app.shot("before-keys")
+        self.clicks(app, KEYED_FLICK)
+        app.wait_redrawn(before, "flick-keys")
         # Alt pressed and released alone may leave the menu bar in its keyboard mode.
         s.key("Escape")
         s.key("Escape")
         keyed = os.path.join(self.tmp, "flick-keys")
         self.save_as(app, keyed, expect_prompt=False)
-        samples = check_file(self.read_saved(keyed), [d for _, d in KEYED_FLICK])
-        log(f"with Ctrl, Shift, Alt held: {samples}")
+        expected = [BUTTON_DELTA[b] for _, buttons in KEYED_FLICK for b in buttons
+                    if b in BUTTON_DELTA]
+        samples = check_file(self.read_saved(keyed), expected)
+        log(f"with Ctrl, Shift, Alt held, tilts between: {samples}")
 
         # Help, About: the web page goes to the browser, no window of its own.
         s.activate(app.window)
         self.menu("h", "a")
         wait_for("the browser to be called", lambda: os.path.exists(s.browser_log), 20)
-        time.sleep(0.5)
+        # Every call the command made has been started, and has ended.
+        self.handled_so_far(app)
+        wait_for("the browser calls to end", lambda: not self.browser_calls(s), 20)
         with open(s.browser_log) as f:
             called = f.read().splitlines()
         if called != [self.page]:
@@ -548,8 +617,9 @@ class Test:
         second.wait_prompt()
         for app, deltas in ((first, [+NOTCH] * 3), (second, [-NOTCH])):
             s.activate(app.window)
+            before = app.shot("before-copy")
             self.flick(app, deltas)
-        time.sleep(0.45)
+            app.wait_redrawn(before, "copy")
         for app, deltas in ((first, [+NOTCH] * 3), (second, [-NOTCH])):
             path = os.path.join(self.tmp, f"flick-{app.window:x}")
             self.save_as(app, path, expect_prompt=False)

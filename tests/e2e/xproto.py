@@ -1,6 +1,6 @@
 """A very small X11 client over the local socket, for what xdotool cannot do
-or does too slowly: the window manager's client list, window names, pixels of
-a window (GetImage) and asking the window manager to close a window the way
+or does too slowly: the window manager's client list, window names, the open
+popups, pixels of a window (GetImage) and asking the window manager to close a window the way
 its close box does (_NET_CLOSE_WINDOW, which becomes WM_DELETE_WINDOW).
 
 Only requests without replies that matter and simple round trips are used;
@@ -128,6 +128,28 @@ class XConnection:
         except XError:
             return None
         return w[0] if w else None
+
+    def popups(self):
+        """The mapped override-redirect windows on the screen: open menus
+        and other popups, which no window manager manages."""
+        r = self._request(15, 0, struct.pack("<I", self.root))   # QueryTree
+        n, = struct.unpack_from("<H", r, 16)
+        found = []
+        for child in struct.unpack_from(f"<{n}I", r, 32):
+            try:
+                a = self._request(3, 0, struct.pack("<I", child))   # GetWindowAttributes
+            except XError:
+                continue   # gone meanwhile
+            if a[26] != 2 or not a[27]:   # map state viewable, override-redirect
+                continue
+            try:
+                x, y, w, h = self.geometry(child)
+            except XError:
+                continue
+            # Window managers keep tiny ones off the screen for themselves.
+            if w > 1 and h > 1 and x + w > 0 and y + h > 0:
+                found.append(child)
+        return found
 
     def geometry(self, window):
         """(x, y, width, height) of the window's inside, x and y on the root."""

@@ -6,6 +6,7 @@ everything torn down again however the run ends.
 import atexit
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -153,14 +154,20 @@ class Session:
         self.procs.append(xvfb)
         number = b""
         deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or xvfb.poll() is not None:
-                raise Failure("Xvfb did not start")
-            chunk = os.read(rfd, 16)
-            if not chunk:
-                raise Failure("Xvfb did not report its display")
-            number += chunk
-        os.close(rfd)
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or xvfb.poll() is not None:
+                    raise Failure("Xvfb did not start")
+                # Never blocks past the deadline, however Xvfb fares.
+                if not select.select([rfd], [], [], min(left, 0.5))[0]:
+                    continue
+                chunk = os.read(rfd, 16)
+                if not chunk:
+                    raise Failure("Xvfb did not report its display")
+                number += chunk
+        finally:
+            os.close(rfd)
         self.display = ":" + number.decode().strip()
         self.x = wait_for("the X server", self._connect, 10)
 
