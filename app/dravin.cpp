@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/mainframe.h"
+#include "platform/framewnd.h"
 #include "res/resource.h"
 
 CDravinApp theApp;

@@ -1,7 +1,7 @@
 // The application object.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/winapp.h"
 
 // The program's web page, opened by Help, About.
 inline constexpr wchar_t kDravinWebPage[] = L"https://dravin.example.org/";

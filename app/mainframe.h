@@ -2,7 +2,7 @@
 // child.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/framewnd.h"
 #include "view/childview.h"
 
 // The timer the frame runs: its id on success, 0 without one.

@@ -1,13 +1,12 @@
-// File, Save of the view: asks for a file name and writes the samples there.
+#include "export/savedata.h"
+
 #include "export/flickexport.h"
+#include "platform/filedialog.h"
 #include "platform/safefile.h"
-#include "view/childview.h"
+#include "platform/winapp.h"
+#include "platform/wnd.h"
 
-void CChildView::OnUpdateFileSaveData(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(static_cast<BOOL>(FlickSaveEnableFlag() != 0));
-}
-
-void CChildView::OnFileSaveData() {
+void FlickSaveData() {
   CFileDialog dialog(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
                      nullptr, 0);
   if (dialog.DoModal() != IDOK) return;

@@ -1,7 +1,7 @@
 // Resources for platforms without a resource compiler: the program lists
-// its strings and menus in these tables, and LoadStringW and LoadMenuW read
-// them. A menu is a flat list: popups open a level, kEnd closes it, an item
-// with id 0 is a separator.
+// its strings and menus in tables and hands them to the framework at
+// start-up; LoadStringW and LoadMenuW read them. A menu is a flat list:
+// popups open a level, kEnd closes it, kLast ends the list.
 #pragma once
 
 #include "platform/win32api.h"
@@ -22,6 +22,7 @@ struct AfxStringResource {
   const wchar_t* text;
 };
 
-// Each ends with an entry of id 0.
-extern const AfxMenuResource g_afxMenus[];
-extern const AfxStringResource g_afxStrings[];
+// The module's menus and strings, each table ended by an entry of id 0;
+// they must live as long as the process. Before the first call the module
+// has none. The backend defines it.
+void AfxSetResourceTables(const AfxMenuResource* menus, const AfxStringResource* strings);

@@ -1,6 +1,9 @@
 #include "view/childview.h"
 
+#include "export/flickexport.h"
+#include "export/savedata.h"
 #include "flick/flick.h"
+#include "platform/dc.h"
 #include "res/resource.h"
 #include "view/flickgraph.h"
 
@@ -37,3 +40,9 @@ BOOL CChildView::OnMouseWheel(UINT, short zDelta, CPoint) {
 void CChildView::OnTimer(UINT_PTR) {
   if (FlickOnTick()) InvalidateRect(nullptr, TRUE);
 }
+
+void CChildView::OnUpdateFileSaveData(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(static_cast<BOOL>(FlickSaveEnableFlag() != 0));
+}
+
+void CChildView::OnFileSaveData() { FlickSaveData(); }

@@ -2,7 +2,8 @@
 // the flick recorder, paints the flick graph and carries File, Save.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/cmdtarget.h"
+#include "platform/wnd.h"
 
 class CChildView : public CWnd {
  public:

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-#include "platform/framework.h"
+#include "platform/dc.h"
+#include "platform/types.h"
 
 inline constexpr wchar_t kFlickPrompt[] = L"Flick your mouse wheel!";
 inline constexpr int kFlickPromptLength = 23;

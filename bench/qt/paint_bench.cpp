@@ -44,8 +44,7 @@ void BM_FlickDraw(benchmark::State& state) {
   for (auto _ : state) {
     Surface().fill(Qt::white);
     QPainter painter(&Surface());
-    CDC dc;
-    dc.m_hDC = QtCreateDC(&painter, QApplication::font(), Surface().rect());
+    CDeviceDC dc(QtCreateDC(&painter, QApplication::font(), Surface().rect()));
     FlickDraw(dc, client);
     QtDeleteDC(dc.m_hDC);
   }

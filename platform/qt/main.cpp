@@ -1,12 +1,15 @@
-// The program's entry on Linux: the toolkit's application, then the
-// framework's entry with the executable's name as the application's name.
+// The program's entry on Linux: the toolkit's application, the program's
+// resource tables handed to the framework, then the framework's entry with
+// the executable's name as the application's name.
 #include <QApplication>
 #include <QFileInfo>
 #include <fontconfig/fontconfig.h>
 #include <string>
 #include <thread>
 
-#include "platform/framework.h"
+#include "platform/resources.h"
+#include "platform/winapp.h"
+#include "res/resourcetables.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
   std::thread fonts(WarmFonts);
   QApplication app(argc, argv);
   fonts.join();
+  AfxSetResourceTables(g_dravinMenus, g_dravinStrings);
   const std::wstring name = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdWString();
   return AfxWinMain(GetModuleHandleW(nullptr), name.c_str());
 }

@@ -148,10 +148,22 @@ void BuildMenuBar(Window* w) {
 
 using namespace qtb;
 
+namespace {
+const AfxMenuResource kNoMenus[] = {{0, nullptr}};
+const AfxStringResource kNoStrings[] = {{0, nullptr}};
+const AfxMenuResource* g_menus = kNoMenus;
+const AfxStringResource* g_strings = kNoStrings;
+}  // namespace
+
+void AfxSetResourceTables(const AfxMenuResource* menus, const AfxStringResource* strings) {
+  g_menus = menus != nullptr ? menus : kNoMenus;
+  g_strings = strings != nullptr ? strings : kNoStrings;
+}
+
 HMENU LoadMenuW(HINSTANCE, LPCWSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   const auto id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
-  for (const AfxMenuResource* r = g_afxMenus; r->id != 0; ++r) {
+  for (const AfxMenuResource* r = g_menus; r->id != 0; ++r) {
     if (r->id != id) continue;
     const AfxMenuEntry* e = r->entries;
     return ToHandle(ParseLevel(e));
@@ -215,7 +227,7 @@ BOOL EnableMenuItem(HMENU menu, UINT itemRef, UINT flags) {
 int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int max) {
   if (buffer == nullptr || max <= 0) return 0;
   buffer[0] = L'\0';
-  for (const AfxStringResource* s = g_afxStrings; s->id != 0; ++s) {
+  for (const AfxStringResource* s = g_strings; s->id != 0; ++s) {
     if (s->id != id) continue;
     const std::wstring text = s->text;
     const int n = std::min(static_cast<int>(text.size()), max - 1);

@@ -1,8 +1,9 @@
 // The program's entry on Windows: the framework's entry, with the
 // executable's file name without its extension as the application's name.
+// The resources are the executable's own, from the resource script.
 #include <string>
 
-#include "platform/framework.h"
+#include "platform/winapp.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The real program on Qt's offscreen platform: one QApplication and one
-// CDravinApp::InitInstance per test process, with helpers to reach the
+// start of the program, as its entry starts it, per test process, with helpers to reach the
 // frame, the view and their widgets, and to drive flicks.
 #pragma once
 
@@ -23,7 +23,10 @@
 #include "app/mainframe.h"
 #include "flick/flick.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/resources.h"
+#include "platform/winapp.h"
 #include "res/resource.h"
+#include "res/resourcetables.h"
 
 namespace qttest {
 
@@ -45,7 +48,8 @@ class ProgramEnvironment : public ::testing::Environment {
     palette.setColor(QPalette::Base, kBase);
     QApplication::setPalette(palette);
     FlickSetClock(&FixedClock);
-    ASSERT_TRUE(AfxWinMainInit());
+    AfxSetResourceTables(g_dravinMenus, g_dravinStrings);
+    ASSERT_TRUE(AfxWinStart(GetModuleHandleW(nullptr), nullptr));
   }
   void TearDown() override {
     if (CWnd* frame = AfxGetMainWnd()) frame->DestroyWindow();
@@ -55,11 +59,6 @@ class ProgramEnvironment : public ::testing::Environment {
   }
 
  private:
-  // What AfxWinMain does before its message loop.
-  static bool AfxWinMainInit() {
-    AfxGetApp()->m_hInstance = GetModuleHandleW(nullptr);
-    return AfxGetApp()->InitInstance() != FALSE;
-  }
   std::unique_ptr<QApplication> app_;
 };
 

@@ -8,6 +8,7 @@
 #include "app/mainframe.h"
 #include "flick/flick.h"
 #include "platform/win32api.h"
+#include "platform/winapp.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ TEST_P(Leaving, DestroysTheFrameAndEndsTheLoopWithCodeZero) {
   g_times.clear();
   g_deltas.clear();
   g_positions.clear();
-  theApp.m_hInstance = ::GetModuleHandleW(nullptr);
-  ASSERT_TRUE(theApp.InitInstance());
+  ASSERT_TRUE(AfxWinStart(::GetModuleHandleW(nullptr), nullptr));
   ASSERT_NE(theApp.m_pMainWnd, nullptr);
   HWND frame = theApp.m_pMainWnd->m_hWnd;
   HWND view = static_cast<CMainFrame*>(theApp.m_pMainWnd)->m_wndView.m_hWnd;

@@ -16,6 +16,7 @@
 #include "app/mainframe.h"
 #include "flick/flick.h"
 #include "platform/win32api.h"
+#include "platform/winapp.h"
 
 // Messages sent to the program's windows, as a WH_CALLWNDPROC hook sees
 // them, and the dialogs that open, as a WH_CBT hook sees them. Each dialog
@@ -144,8 +145,8 @@ class Program : public ::testing::Test {
   // derived from this one shares it.
   static void SetUpTestSuite() {
     if (started_) return;
-    theApp.m_hInstance = ::GetModuleHandleW(nullptr);
-    started_ = theApp.InitInstance() != FALSE && theApp.m_pMainWnd != nullptr;
+    started_ = AfxWinStart(::GetModuleHandleW(nullptr), nullptr) != FALSE &&
+               theApp.m_pMainWnd != nullptr;
     if (!started_) return;
     mainFrame_ = static_cast<CMainFrame*>(theApp.m_pMainWnd);
     frame_ = mainFrame_->m_hWnd;

@@ -1,6 +1,6 @@
 // The program's resources as tables, for platforms without a resource
 // compiler; the same definitions build the Windows resource script.
-#include "platform/resources.h"
+#include "res/resourcetables.h"
 
 #include "res/mainframe.h"
 
@@ -18,12 +18,12 @@ const AfxMenuEntry kMainMenu[] = {
 };
 }  // namespace
 
-const AfxMenuResource g_afxMenus[] = {
+const AfxMenuResource g_dravinMenus[] = {
     {IDR_MAINFRAME, kMainMenu},
     {0, nullptr},
 };
 
-const AfxStringResource g_afxStrings[] = {
+const AfxStringResource g_dravinStrings[] = {
     {IDR_MAINFRAME, DRAVIN_WIDE(DRAVIN_TITLE)},
     {0, nullptr},
 };
