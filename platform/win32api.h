@@ -186,8 +186,13 @@ struct OPENFILENAMEW {
 
 #define SC_CLOSE 0xF060
 #define WHEEL_DELTA 120
-#define MK_CONTROL 0x0008
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
 #define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#define MK_XBUTTON1 0x0020
+#define MK_XBUTTON2 0x0040
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
@@ -230,6 +235,10 @@ struct OPENFILENAMEW {
 #define IDCANCEL 2
 #define MB_OK 0x0000
 #define MB_ICONERROR 0x0010
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONWARNING 0x0030
+#define MB_ICONINFORMATION 0x0040
+#define MB_ICONMASK 0x00F0
 
 #define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_HIDEREADONLY 0x00000004
@@ -251,7 +260,6 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND GetParent(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL UpdateWindow(HWND hwnd);
-BOOL EnableWindow(HWND hwnd, BOOL enable);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
@@ -265,7 +273,6 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
-BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int pos);

@@ -12,20 +12,19 @@ namespace qtb {
 namespace {
 
 QWidget* OwnerWidget(HWND owner) {
-  Window* w = FromHandle(owner);
-  while (w != nullptr && w->parent != nullptr) w = w->parent;
+  Window* w = RootOf(FromHandle(owner));
   return w != nullptr ? w->outer.data() : nullptr;
 }
 
 QMessageBox::Icon IconOf(UINT type) {
-  switch (type & 0xF0) {
+  switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
       return QMessageBox::Critical;
-    case 0x20:
+    case MB_ICONQUESTION:
       return QMessageBox::Question;
-    case 0x30:
+    case MB_ICONWARNING:
       return QMessageBox::Warning;
-    case 0x40:
+    case MB_ICONINFORMATION:
       return QMessageBox::Information;
     default:
       return QMessageBox::NoIcon;
@@ -36,22 +35,23 @@ QMessageBox::Icon IconOf(UINT type) {
 // takes no input; the toolkit's modality already blocks it on screen.
 class OwnerDisabled {
  public:
-  explicit OwnerDisabled(HWND owner) : w_(FromHandle(owner)) {
-    while (w_ != nullptr && w_->parent != nullptr) w_ = w_->parent;
-    if (w_ == nullptr) return;
-    wasDisabled_ = (w_->style & WS_DISABLED) != 0;
-    w_->style |= WS_DISABLED;
+  explicit OwnerDisabled(HWND owner) {
+    Window* w = RootOf(FromHandle(owner));
+    if (w == nullptr) return;
+    hwnd_ = w->handle();
+    wasDisabled_ = (w->style & WS_DISABLED) != 0;
+    w->style |= WS_DISABLED;
   }
   ~OwnerDisabled() {
-    if (w_ != nullptr && FromHandle(w_->handle()) == w_ && !wasDisabled_) {
-      w_->style &= ~static_cast<DWORD>(WS_DISABLED);
-    }
+    // The owner may have been destroyed meanwhile.
+    Window* w = FromHandle(hwnd_);
+    if (w != nullptr && !wasDisabled_) w->style &= ~static_cast<DWORD>(WS_DISABLED);
   }
   OwnerDisabled(const OwnerDisabled&) = delete;
   OwnerDisabled& operator=(const OwnerDisabled&) = delete;
 
  private:
-  Window* w_;
+  HWND hwnd_ = nullptr;
   bool wasDisabled_ = false;
 };
 

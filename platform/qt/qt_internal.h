@@ -27,7 +27,9 @@ struct WndClass {
 class ClientWidget;
 
 struct Window {
-  WndClass cls;
+  Window(const WndClass& c, HWND h) : cls(c), hwnd(h) {}
+  const WndClass& cls;  // registered classes live as long as the process
+  const HWND hwnd;      // never reused, as on Win32
   DWORD style = 0;
   DWORD exStyle = 0;
   UINT ctrlId = 0;
@@ -43,12 +45,13 @@ struct Window {
   bool shownOnce = false;      // a frame that has been shown before
   class QPaintEvent* paintEvent = nullptr;  // set while the client paints
 
-  HWND handle() { return reinterpret_cast<HWND>(this); }
+  HWND handle() const { return hwnd; }
 };
 
 // The live window of a handle, or null for a stale or foreign handle.
 Window* FromHandle(HWND hwnd);
 Window* FromWidget(const QWidget* widget);  // the window whose client or frame this is
+Window* RootOf(Window* w);                  // the top-level window above w, or w itself
 LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Destroys a window and its children; one whose WM_NCCREATE failed never
 // heard of its creation and hears only WM_NCDESTROY.
@@ -58,11 +61,18 @@ BOOL Teardown(Window* w, bool tellDestroy);
 inline constexpr int kClientEdge = 2;
 int EdgeOf(const Window* w);
 
+// What each of a window's widgets knows of it: its window, until that is
+// destroyed (the widget itself goes later).
+struct WindowPart {
+  explicit WindowPart(Window* w) : wnd(w) {}
+  virtual ~WindowPart() = default;
+  Window* wnd;
+};
+
 // The client widget: paints through WM_PAINT, reports its size as WM_SIZE.
-class ClientWidget : public QWidget {
+class ClientWidget : public QWidget, public WindowPart {
  public:
   ClientWidget(Window* w, QWidget* parent);
-  Window* wnd;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,10 +81,9 @@ class ClientWidget : public QWidget {
 
 // The outer widget of a child window: draws the sunken edge around its
 // client widget and keeps the client widget inside it.
-class EdgeWidget : public QWidget {
+class EdgeWidget : public QWidget, public WindowPart {
  public:
   EdgeWidget(Window* w, QWidget* parent);
-  Window* wnd;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -82,10 +91,9 @@ class EdgeWidget : public QWidget {
 };
 
 // The frame of a top-level window: caption, menu bar, client widget.
-class FrameWidget : public QMainWindow {
+class FrameWidget : public QMainWindow, public WindowPart {
  public:
   explicit FrameWidget(Window* w);
-  Window* wnd;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -171,16 +171,6 @@ HMENU LoadMenuW(HINSTANCE, LPCWSTR name) {
   return nullptr;
 }
 
-BOOL SetMenu(HWND hwnd, HMENU menu) {
-  Window* w = FromHandle(hwnd);
-  if (w == nullptr || (w->style & WS_CHILD) || (menu != nullptr && FromMenu(menu) == nullptr)) {
-    return FALSE;
-  }
-  w->menu = menu;
-  BuildMenuBar(w);
-  return TRUE;
-}
-
 HMENU GetMenu(HWND hwnd) {
   Window* w = FromHandle(hwnd);
   return w != nullptr && !(w->style & WS_CHILD) ? w->menu : nullptr;

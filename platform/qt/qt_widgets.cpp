@@ -14,28 +14,17 @@
 namespace qtb {
 namespace {
 
-constexpr WORD kMkLButton = 0x0001;
-constexpr WORD kMkRButton = 0x0002;
-constexpr WORD kMkMButton = 0x0010;
-constexpr WORD kMkXButton1 = 0x0020;
-constexpr WORD kMkXButton2 = 0x0040;
-
 WORD KeyFlags(const QWheelEvent& e) {
   WORD flags = 0;
   const Qt::MouseButtons b = e.buttons();
-  if (b & Qt::LeftButton) flags |= kMkLButton;
-  if (b & Qt::RightButton) flags |= kMkRButton;
-  if (b & Qt::MiddleButton) flags |= kMkMButton;
-  if (b & Qt::XButton1) flags |= kMkXButton1;
-  if (b & Qt::XButton2) flags |= kMkXButton2;
+  if (b & Qt::LeftButton) flags |= MK_LBUTTON;
+  if (b & Qt::RightButton) flags |= MK_RBUTTON;
+  if (b & Qt::MiddleButton) flags |= MK_MBUTTON;
+  if (b & Qt::XButton1) flags |= MK_XBUTTON1;
+  if (b & Qt::XButton2) flags |= MK_XBUTTON2;
   if (e.modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
   if (e.modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
   return flags;
-}
-
-Window* RootOf(Window* w) {
-  while (w != nullptr && w->parent != nullptr) w = w->parent;
-  return w;
 }
 
 class WheelRouter : public QObject {
@@ -89,7 +78,7 @@ namespace qtb {
 
 QObject* MakeWheelRouter(QObject* parent) { return new WheelRouter(parent); }
 
-ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), wnd(w) {
+ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), WindowPart(w) {
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -110,7 +99,7 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
   Send(wnd, WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
 }
 
-EdgeWidget::EdgeWidget(Window* w, QWidget* parent) : QWidget(parent), wnd(w) {}
+EdgeWidget::EdgeWidget(Window* w, QWidget* parent) : QWidget(parent), WindowPart(w) {}
 
 void EdgeWidget::paintEvent(QPaintEvent*) {
   if (wnd == nullptr || EdgeOf(wnd) == 0) return;
@@ -124,7 +113,7 @@ void EdgeWidget::resizeEvent(QResizeEvent*) {
   wnd->client->setGeometry(rect().adjusted(e, e, -e, -e));
 }
 
-FrameWidget::FrameWidget(Window* w) : wnd(w) {}
+FrameWidget::FrameWidget(Window* w) : WindowPart(w) {}
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
   // The window goes only through its own WM_CLOSE handling.

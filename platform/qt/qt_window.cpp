@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <memory>
-#include <set>
+#include <unordered_map>
 
 #include "platform/qt/qt_internal.h"
 #include "platform/qt/qtbackend.h"
@@ -20,9 +20,17 @@ std::vector<std::unique_ptr<WndClass>>& Classes() {
   return classes;
 }
 
-std::set<Window*>& LiveWindows() {
-  static std::set<Window*> live;
+std::unordered_map<HWND, Window*>& LiveWindows() {
+  static std::unordered_map<HWND, Window*> live;
   return live;
+}
+
+// Handles are numbers counted up, so that a stale one never names a newer
+// window; they stay clear of small values such as resource ids.
+HWND NewHandle() {
+  static UINT_PTR last = 0x10000;
+  last += 4;
+  return reinterpret_cast<HWND>(last);
 }
 
 Window* g_focus = nullptr;
@@ -112,18 +120,21 @@ void ShowFrameFirst(Window* w) {
 }  // namespace
 
 Window* FromHandle(HWND hwnd) {
-  auto* w = reinterpret_cast<Window*>(hwnd);
-  return LiveWindows().count(w) != 0 ? w : nullptr;
+  const auto it = LiveWindows().find(hwnd);
+  return it != LiveWindows().end() ? it->second : nullptr;
 }
 
 Window* FromWidget(const QWidget* widget) {
   for (const QWidget* q = widget; q != nullptr; q = q->parentWidget()) {
-    if (auto* c = dynamic_cast<const ClientWidget*>(q)) return c->wnd;
-    if (auto* e = dynamic_cast<const EdgeWidget*>(q)) return e->wnd;
-    if (auto* f = dynamic_cast<const FrameWidget*>(q)) return f->wnd;
+    if (auto* part = dynamic_cast<const WindowPart*>(q)) return part->wnd;
     if (q->isWindow()) break;  // a dialog or a menu of the toolkit's own
   }
   return nullptr;
+}
+
+Window* RootOf(Window* w) {
+  while (w != nullptr && w->parent != nullptr) w = w->parent;
+  return w;
 }
 
 LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -170,8 +181,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   Window* parent = FromHandle(parentHandle);
   if (cls == nullptr || ((style & WS_CHILD) && parent == nullptr)) return nullptr;
 
-  auto* w = new Window;
-  w->cls = *cls;
+  auto* w = new Window(*cls, NewHandle());
   w->style = style;
   w->exStyle = exStyle;
   w->parent = parent;
@@ -181,7 +191,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   } else {
     w->menu = menu;
   }
-  LiveWindows().insert(w);
+  LiveWindows().emplace(w->handle(), w);
   if (parent != nullptr) parent->children.push_back(w);
   MakeWidgets(w, x, y, width, height);
   ApplyClassLook(w);
@@ -226,10 +236,10 @@ BOOL Teardown(Window* w, bool tellDestroy) {
     auto& siblings = w->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
   }
-  LiveWindows().erase(w);
-  if (w->client) w->client->wnd = nullptr;
-  if (auto* edge = dynamic_cast<EdgeWidget*>(w->outer.data())) edge->wnd = nullptr;
-  if (auto* frame = dynamic_cast<FrameWidget*>(w->outer.data())) frame->wnd = nullptr;
+  LiveWindows().erase(hwnd);
+  for (QWidget* widget : {static_cast<QWidget*>(w->client), w->outer.data()}) {
+    if (auto* part = dynamic_cast<WindowPart*>(widget)) part->wnd = nullptr;
+  }
   // The widget may be in the middle of one of its own events.
   if (w->outer) w->outer->deleteLater();
   delete w;
@@ -314,31 +324,17 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   return wasVisible;
 }
 
-BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  Window* w = FromHandle(hwnd);
-  if (w == nullptr) return FALSE;
-  const bool wasDisabled = (w->style & WS_DISABLED) != 0;
-  if (enable) {
-    w->style &= ~static_cast<DWORD>(WS_DISABLED);
-  } else {
-    w->style |= WS_DISABLED;
-  }
-  if (w->client) w->client->setEnabled(enable != FALSE);
-  return wasDisabled ? TRUE : FALSE;
-}
-
 HWND SetFocus(HWND hwnd) {
   Window* w = FromHandle(hwnd);
   Window* old = g_focus;
-  if (w == nullptr) return old != nullptr ? old->handle() : nullptr;
+  const HWND oldHwnd = old != nullptr ? old->handle() : nullptr;
+  if (w == nullptr) return oldHwnd;
   if (w->client) w->client->setFocus(Qt::OtherFocusReason);
   if (old == w) return hwnd;
   g_focus = w;
   if (old != nullptr) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (g_focus == w) {
-    Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old != nullptr ? old->handle() : nullptr), 0);
-  }
-  return old != nullptr ? old->handle() : nullptr;
+  if (g_focus == w) Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(oldHwnd), 0);
+  return oldHwnd;
 }
 
 HWND GetFocus() { return g_focus != nullptr ? g_focus->handle() : nullptr; }

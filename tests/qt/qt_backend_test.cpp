@@ -180,6 +180,27 @@ TEST_F(Backend, FailedCreationTearsTheWindowDown) {
   }
 }
 
+// As on Win32, the handle of a destroyed window names no later window,
+// even one that the backend places where the old one was.
+TEST_F(Backend, ADestroyedWindowsHandleStaysInvalid) {
+  HWND stale = Make();
+  ASSERT_TRUE(DestroyWindow(stale));
+  std::set<HWND> later;
+  for (int i = 0; i < 50; ++i) {
+    HWND w = Make();
+    ASSERT_NE(w, nullptr);
+    later.insert(w);
+    g_seen.clear();
+    EXPECT_FALSE(IsWindow(stale));
+    EXPECT_FALSE(PostMessageW(stale, WM_USER, 0, 0));
+    EXPECT_EQ(SendMessageW(stale, WM_USER, 0, 0), 0);
+    EXPECT_TRUE(g_seen.empty());
+    DestroyWindow(w);
+  }
+  EXPECT_EQ(later.size(), 50u);
+  EXPECT_EQ(later.count(stale), 0u);
+}
+
 TEST_F(Backend, DefaultProcessingClosesAndPassesTheWheelToTheParent) {
   HWND parent = Make();
   HWND child = Make(parent);
