@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/qt/qtbackend.h"
 #include "platform/resources.h"
 #include "platform/winapp.h"
 #include "res/resourcetables.h"
@@ -33,6 +34,7 @@ void WarmFonts() {
 int main(int argc, char** argv) {
   std::thread fonts(WarmFonts);
   QApplication app(argc, argv);
+  QtBackendSetUp(app);
   fonts.join();
   AfxSetResourceTables(g_dravinMenus, g_dravinStrings);
   const std::wstring name = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdWString();

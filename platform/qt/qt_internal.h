@@ -125,10 +125,9 @@ DeviceContext* FromDC(HDC hdc);
 // The background of a class brush: COLOR_x + 1 values name system colours.
 QColor BrushColor(HBRUSH brush, const QWidget* widget);
 
-// The message queue.
+// The message queue: what a window leaves behind when it goes.
 void RemoveQueued(HWND hwnd, UINT msg, UINT_PTR id, bool anyId);
 void KillTimersOf(Window* w);
-void EnsureApplicationSetup();
 
 // Menus.
 void BuildMenuBar(Window* w);
@@ -141,11 +140,17 @@ QObject* MakeWheelRouter(QObject* parent);
 // (QtWheelDelta); 0 when it is no wheel notification.
 int WheelDelta(const class QWheelEvent& event);
 
-// Modal loops of the backend's dialogs: posted messages keep being
-// dispatched inside them.
-struct ModalScope {
+// Modal loops of the backend's dialogs: posted messages and timers keep
+// being dispatched inside them.
+class ModalScope {
+ public:
   ModalScope();
   ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  class QEventLoop* outer_;
 };
 
 }  // namespace qtb

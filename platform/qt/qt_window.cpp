@@ -176,7 +176,6 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parentHandle, HMENU menu,
                      HINSTANCE instance, LPVOID param) {
-  EnsureApplicationSetup();
   WndClass* cls = FindClass(className);
   Window* parent = FromHandle(parentHandle);
   if (cls == nullptr || ((style & WS_CHILD) && parent == nullptr)) return nullptr;

@@ -10,6 +10,12 @@
 
 #include "platform/win32api.h"
 
+class QApplication;
+
+// Sets the backend up on the toolkit's application, once, before any window
+// is made or message posted.
+void QtBackendSetUp(QApplication& app);
+
 // The widget of the window's client area (origin at the client's top-left).
 QWidget* QtClientWidget(HWND hwnd);
 // The widget the parent places: the top-level frame, or the child window

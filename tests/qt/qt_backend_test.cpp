@@ -30,6 +30,7 @@ class QtEnvironment : public ::testing::Environment {
     static char name[] = "qt_backend_test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
+    QtBackendSetUp(*app_);
   }
   void TearDown() override { app_.reset(); }
 
@@ -53,6 +54,8 @@ bool g_inMessageBox = false;
 // until a message of WPARAM's value has been dispatched (or two seconds
 // have passed).
 constexpr UINT kOpenMessageBox = WM_USER + 100;
+// Posted to a recording window, it quits with WPARAM's value as the code.
+constexpr UINT kQuitWith = WM_USER + 101;
 
 void ShowMessageBoxUntil(HWND hwnd, UINT awaited) {
   QElapsedTimer open;
@@ -77,6 +80,7 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
   if (msg == g_failIn) return msg == WM_CREATE ? -1 : FALSE;
   if (msg == kOpenMessageBox) ShowMessageBoxUntil(hwnd, static_cast<UINT>(wParam));
+  if (msg == kQuitWith) PostQuitMessage(static_cast<int>(wParam));
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -112,7 +116,7 @@ class Backend : public ::testing::Test {
   static bool Dispatched(UINT msg) {
     return std::any_of(g_seen.begin(), g_seen.end(), [&](const Seen& s) { return s.msg == msg; });
   }
-  // What GetMessageW returns up to and including `last`, without
+  // What GetMessageW returns up to and including `last` (or WM_QUIT), without
   // dispatching it; a watchdog ends the wait after two seconds with
   // kWatchdog.
   static constexpr UINT kWatchdog = WM_USER + 99;
@@ -123,9 +127,10 @@ class Backend : public ::testing::Test {
     watchdog.start(2000);
     std::vector<UINT> got;
     MSG msg{};
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
+    for (;;) {
+      const BOOL more = GetMessageW(&msg, nullptr, 0, 0);
       got.push_back(msg.message);
-      if (msg.message == last || msg.message == kWatchdog) break;
+      if (!more || msg.message == last || msg.message == kWatchdog) break;
     }
     return got;
   }
@@ -240,8 +245,8 @@ TEST_F(Backend, UpdateWindowPaintsAtOnceOnlyWhatWasInvalidated) {
 TEST_F(Backend, QueueDeliversPostedMessagesInOrderThenQuit) {
   HWND w = Make();
   PostMessageW(w, WM_USER + 1, 10, 0);
-  PostMessageW(w, WM_USER + 2, 20, 0);
   PostQuitMessage(7);
+  PostMessageW(w, WM_USER + 2, 20, 0);  // still before the quit
   MSG msg{};
   ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
@@ -299,7 +304,7 @@ TEST_F(Backend, ATimerHasAtMostOneTickWaiting) {
 // what comes next. Nothing is dispatched behind their backs.
 TEST_F(Backend, ANestedMessageLoopRetrievesWhatIsPostedMeanwhile) {
   constexpr UINT kInner = WM_USER + 1, kOuter = WM_USER + 2;
-  for (const bool inMessageBox : {false}) {
+  for (const bool inMessageBox : {false, true}) {
     SCOPED_TRACE(inMessageBox ? "inside a message box" : "inside a toolkit event");
     g_seen.clear();
     HWND w = Make();
@@ -326,25 +331,56 @@ TEST_F(Backend, ANestedMessageLoopRetrievesWhatIsPostedMeanwhile) {
   }
 }
 
-// Messages waiting when a modal dialog opens are dispatched while it runs,
-// even those that arrived together with the one that opened it.
-TEST_F(Backend, AModalDialogDispatchesWhatWasWaiting) {
+// Posted messages are dispatched while a modal dialog runs: those waiting
+// when it opens, even those that arrived together with the message that
+// opened it, and those posted while it runs, also when it opens inside a
+// toolkit event while GetMessageW waits.
+TEST_F(Backend, AModalDialogDispatchesPostedMessages) {
+  constexpr UINT kPosted = WM_USER + 1, kAfter = WM_USER + 2;
+  for (const bool insideToolkitEvent : {false, true}) {
+    SCOPED_TRACE(insideToolkitEvent ? "opened inside a toolkit event" : "opened by a message");
+    g_seen.clear();
+    HWND w = Make();
+    if (insideToolkitEvent) {
+      QTimer::singleShot(0, [w] {
+        QTimer::singleShot(20, [w] { PostMessageW(w, kPosted, 0, 0); });
+        SendMessageW(w, kOpenMessageBox, kPosted, 0);
+        PostMessageW(w, kAfter, 0, 0);
+      });
+    } else {
+      QTimer::singleShot(0, [w] {
+        PostMessageW(w, kOpenMessageBox, kPosted, 0);
+        PostMessageW(w, kPosted, 0, 0);
+      });
+      MSG msg{};
+      ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+      ASSERT_EQ(msg.message, kOpenMessageBox);
+      DispatchMessageW(&msg);
+      PostMessageW(w, kAfter, 0, 0);
+    }
+    EXPECT_EQ(Retrieve(kAfter), std::vector<UINT>{kAfter});
+    const auto it = std::find_if(g_seen.begin(), g_seen.end(),
+                                 [&](const Seen& s) { return s.msg == kPosted; });
+    ASSERT_NE(it, g_seen.end());
+    EXPECT_TRUE(it->inMessageBox);
+    DestroyWindow(w);
+  }
+}
+
+// A quit while a dialog runs inside a toolkit event ends the GetMessageW
+// that waited around it, once the dialog is closed.
+TEST_F(Backend, AQuitDuringADialogEndsTheWaitingGetMessage) {
   HWND w = Make();
-  constexpr UINT kWaiting = WM_USER + 1, kAfter = WM_USER + 2;
   QTimer::singleShot(0, [w] {
-    PostMessageW(w, kOpenMessageBox, kWaiting, 0);
-    PostMessageW(w, kWaiting, 0, 0);
+    PostMessageW(w, kQuitWith, 3, 0);
+    SendMessageW(w, kOpenMessageBox, kQuitWith, 0);
   });
+  EXPECT_EQ(Retrieve(WM_QUIT), std::vector<UINT>{WM_QUIT});
+  ASSERT_TRUE(Dispatched(kQuitWith));
   MSG msg{};
-  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
-  ASSERT_EQ(msg.message, kOpenMessageBox);
-  DispatchMessageW(&msg);
-  ASSERT_TRUE(Dispatched(kWaiting));
-  const auto it = std::find_if(g_seen.begin(), g_seen.end(),
-                               [&](const Seen& s) { return s.msg == kWaiting; });
-  EXPECT_TRUE(it->inMessageBox);
-  PostMessageW(w, kAfter, 0, 0);
-  EXPECT_EQ(Retrieve(kAfter), std::vector<UINT>{kAfter});
+  PostMessageW(w, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));  // the quit was taken
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
   DestroyWindow(w);
 }
 

@@ -44,6 +44,7 @@ class ProgramEnvironment : public ::testing::Environment {
     static char name[] = "dravin";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
+    QtBackendSetUp(*app_);
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Base, kBase);
     QApplication::setPalette(palette);

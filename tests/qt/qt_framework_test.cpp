@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framework.h"
+#include "platform/qt/qtbackend.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class QtEnvironment : public ::testing::Environment {
     static char name[] = "qt_framework_test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
+    QtBackendSetUp(*app_);
   }
   void TearDown() override { app_.reset(); }
 
