@@ -391,16 +391,17 @@ class Test:
             return data if data and data != old and data.endswith(b"\r\n") else None
         return wait_for(f"the saved file {path}", ready, 10)
 
-    def flick(self, app, deltas):
-        """Wheel clicks over the middle of the window, about 8 ms apart."""
-        self.clicks(app, [(None, [4 if d > 0 else 5]) for d in deltas])
+    def flick(self, app, deltas, at=None):
+        """Wheel clicks over the middle of the window (or at a point of the
+        screen), about 8 ms apart."""
+        self.clicks(app, [(None, [4 if d > 0 else 5]) for d in deltas], at)
 
-    def clicks(self, app, groups):
-        """Groups of wheel clicks over the middle of the window, each group
-        with its key held, about 8 ms apart."""
+    def clicks(self, app, groups, at=None):
+        """Groups of wheel clicks over the middle of the window (or at a point
+        of the screen), each group with its key held, about 8 ms apart."""
         s = self.session
         x, y, w, h = s.x.geometry(app.window)
-        s.xdotool("mousemove", x + w // 2, y + h // 2)
+        s.xdotool("mousemove", *(at or (x + w // 2, y + h // 2)))
         steps = []
         for key, buttons in groups:
             if key:
@@ -411,6 +412,22 @@ class Test:
                 steps += ["keyup", "--delay", "0", key]
             steps += ["sleep", "0.008"]
         s.xdotool(*steps[:-2])
+
+    def beside_dialog(self, app):
+        """Moves the open dialog away from the main window; returns a point
+        of the main window's view that the dialog leaves uncovered."""
+        s = self.session
+        dialog = self.new_windows(app.window)[-1]
+        mx, my, mw, mh = s.x.geometry(app.window)
+        point = (mx + 20, my + mh - 20)
+        _, _, dw, dh = s.x.geometry(dialog)
+        s.xdotool("windowmove", dialog, s.size[0] - dw - 20, s.size[1] - dh - 40)
+
+        def uncovered():
+            dx, dy, dw, dh = s.x.geometry(dialog)
+            return not (dx - 10 <= point[0] < dx + dw + 10 and dy - 40 <= point[1] < dy + dh + 10)
+        wait_for("the Save dialog to move away from the main window", uncovered, 5)
+        return point
 
     def save_failing(self, app, path):
         """Saves over a device that takes no data (Linux): after the overwrite
@@ -434,11 +451,15 @@ class Test:
         s.key("Return")
         wait_for("the message to close", lambda: not self.new_windows(app.window), 5)
 
-    def cancel_save(self, app, path):
-        """Types a name into the Save dialog and cancels it."""
+    def cancel_save(self, app, path, meanwhile=None):
+        """Types a name into the Save dialog (or calls meanwhile while it is
+        open) and cancels it."""
         s = self.session
         self.open_save_dialog(app)
-        s.type_text(self.path_for_dialog(path))
+        if meanwhile:
+            meanwhile()
+        else:
+            s.type_text(self.path_for_dialog(path))
         for attempt in range(4):
             s.key("Escape")   # a first one may only close the name completer
             try:
@@ -450,7 +471,7 @@ class Test:
             raise Failure("Escape did not close the Save dialog")
         if not self.handled_so_far(app):
             raise Failure("the program took no input after its Save dialog was cancelled")
-        if os.path.exists(path):
+        if path and os.path.exists(path):
             raise Failure(f"cancelling the Save dialog created {path}")
 
     # --- the scenario --------------------------------------------------------
@@ -584,8 +605,24 @@ class Test:
         self.save_as(app, keyed, expect_prompt=False)
         expected = [BUTTON_DELTA[b] for _, buttons in KEYED_FLICK for b in buttons
                     if b in BUTTON_DELTA]
-        samples = check_file(self.read_saved(keyed), expected)
+        keyed_data = self.read_saved(keyed)
+        samples = check_file(keyed_data, expected)
         log(f"with Ctrl, Shift, Alt held, tilts between: {samples}")
+
+        # While the File menu or the Save dialog is open the wheel goes nowhere.
+        s.activate(app.window)
+        self.open_menu("f")
+        self.flick(app, [+NOTCH, -NOTCH, +NOTCH])
+        self.close_menus()
+        self.cancel_save(app, None, lambda: self.flick(app, [+NOTCH, +NOTCH],
+                                                       self.beside_dialog(app)))
+        after = os.path.join(self.tmp, "flick-after-menus")
+        self.save_as(app, after, expect_prompt=False)
+        got = self.read_saved(after)
+        if got != keyed_data:
+            raise Failure(f"the wheel turned while a menu or the Save dialog was open changed "
+                          f"the samples to\n{got!r}\nfrom\n{keyed_data!r}")
+        log("no sample while the File menu or the Save dialog was open")
 
         # Help, About: the web page goes to the browser, no window of its own.
         s.activate(app.window)

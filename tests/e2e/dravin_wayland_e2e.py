@@ -10,7 +10,7 @@ byte with the notches; one sample per notch with Ctrl, Shift, Alt or Alt
 and Shift held, none for a sideways tilt with any of them held, and a
 wheel value without a notch count recorded as the toolkit reports it; no
 sample while the File menu or the Save dialog is open; File, Exit ending
-the program with exit code 0.
+the program with exit code 0, as does the close box of another copy.
 
 Exit code 77 (skipped) where the machine cannot run the compositor at all:
 as root with no way to become an unprivileged user.
@@ -183,36 +183,44 @@ class Test:
 
     # --- the scenario ----------------------------------------------------------
 
+    def start_copy(self, log_name):
+        """Starts the program and waits for its window and the prompt, the
+        pointer over its view; returns the picture of the prompt."""
+        s = self.s
+        known = [w["id"] for w in s.windows()]
+        self.proc = s.spawn([self.program], log=log_name)
+
+        def window():
+            self.check_running()
+            return next((w for w in s.windows() if w["name"] == TITLE and w["id"] not in known),
+                        None)
+        self.main = wait_for(f"the window \"{TITLE}\"", window, 20)
+
+        def prompt_drawn(img):
+            cx, cy = img.width // 2, img.height // 2 + 10
+            return img.count_dark(cx - 130, cy - 40, cx + 130, cy + 40) >= 20
+        self.settled("the prompt in the middle of the view", "prompt", prompt_drawn, 15)
+        # The wheel over the view's bottom right corner: the compositor draws
+        # the pointer into the screenshots, and there only its tip shows, on
+        # the view's edge, away from the figure. It moves only once the window
+        # is drawn, so that the pointer surely enters it.
+        x, y, w, h = self.main["rect"]
+        s.client.move_to(x + w - 2, y + h - 2, *s.size)
+        s.client.move_to(x + w - 1, y + h - 1, *s.size)
+        return self.settled("the prompt with the pointer's tip", "prompt", prompt_drawn, 5)
+
     def run(self):
         # The desktop's folders, and the files the program saves, under /tmp:
         # short names to type, in the keyboard's reach.
         self.s = s = WaylandSession()
         log(f"sway on {s.socket}, program {self.program}"
             f"{' as user %d' % s.uid if s.as_user else ''}")
-        self.proc = s.spawn([self.program], log="dravin.log")
-
-        def window():
-            self.check_running()
-            return next((w for w in s.windows() if w["name"] == TITLE), None)
-        self.main = wait_for(f"the window \"{TITLE}\"", window, 20)
-        tree = s.swaymsg("-t", "get_tree")
-        if '"shell": "xdg_shell"' not in tree:
+        prompt = self.start_copy("dravin.log")
+        if '"shell": "xdg_shell"' not in s.swaymsg("-t", "get_tree"):
             raise Failure("the program's window is not a native Wayland (xdg-shell) window")
         log(f"window {self.main['rect']} is up on Wayland")
-
-        # The wheel over the view's bottom right corner: the compositor draws
-        # the pointer into the screenshots, and there only its tip shows, on
-        # the view's edge, away from the figure.
-        x, y, w, h = self.main["rect"]
-        s.client.move_to(x + w - 1, y + h - 1, *s.size)
-
-        def prompt_drawn(img):
-            cx, cy = img.width // 2, img.height // 2 + 10
-            return img.count_dark(cx - 130, cy - 40, cx + 130, cy + 40) >= 20
-        prompt = self.settled("the prompt in the middle of the view", "prompt", prompt_drawn, 15)
         prompt_shot = self.artefact("prompt-first.ppm")
         prompt.save_ppm(prompt_shot)
-
 
         # The flick, drawn and saved.
         self.flick(FLICK)
@@ -267,6 +275,19 @@ class Test:
         if rc != 0:
             raise Failure(f"the program exited with code {rc} after File, Exit, not 0")
         log("File, Exit: exit code 0")
+
+        # The close box of another copy, with its flick unsaved.
+        prompt = self.start_copy("dravin-close.log")
+        self.flick([-NOTCH] * 2)
+        self.wait_flick_drawn(prompt, "close-flick")
+        s.swaymsg(f"[con_id={self.main['id']}] kill")   # what the close box asks
+        try:
+            rc = self.proc.wait(5)
+        except Exception:
+            raise Failure("the program did not exit within 5 s after its close box")
+        if rc != 0:
+            raise Failure(f"the program exited with code {rc} after its close box, not 0")
+        log("the close box, with an unsaved flick: exit code 0")
 
 
 def main():
