@@ -11,7 +11,15 @@
 # Wine prefix: $DRAVIN_WINEPREFIX, or else build/windows/wineprefix in this
 # source tree. It is created once, by the first caller (`wineboot -i`, without
 # the Mono and Gecko installers); the others wait for it (flock).
+# A folder at that place that this script did not make is refused, never
+# used or deleted: the marker .dravin-prefix (or .dravin-ready, once it is
+# complete) inside says the script made it.
 # Debug output of Wine is off (WINEDEBUG=-all).
+#
+# Locale: Wine maps Windows file names to Linux ones in the character set of
+# the caller's locale; in a non-UTF-8 one (a shell started with no LANG runs
+# in POSIX) every non-ASCII name fails, so such a caller's is replaced by
+# C.UTF-8, as a desktop session would have it.
 #
 # Display: with DISPLAY set, the program uses that X server. Without, all
 # callers of one prefix share one Xvfb (1280x1024x24, -nolisten tcp): the first
@@ -27,6 +35,22 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 prefix=${DRAVIN_WINEPREFIX:-$root/build/windows/wineprefix}
 state=$prefix.run
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
+
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  if [ -n "${LC_ALL:-}" ]; then export LC_ALL=C.UTF-8; else export LC_CTYPE=C.UTF-8; fi
+fi
+
+# Refuses a prefix folder that this script did not make (checked again under
+# the lock, before it is ever deleted).
+refuse_foreign() {
+  if { [ -e "$prefix" ] || [ -L "$prefix" ]; } && [ ! -f "$prefix/.dravin-prefix" ] \
+     && [ ! -f "$prefix/.dravin-ready" ]; then
+    echo "wine-run.sh: $prefix already exists and was not made by this script; refusing to use or delete it." >&2
+    echo "Set DRAVIN_WINEPREFIX to a folder that does not exist yet, or remove that one yourself." >&2
+    exit 1
+  fi
+}
+[ "${1:-}" = --reap ] || refuse_foreign
 
 mkdir -p "$state/users"
 exec 9>"$state/lock"
@@ -75,8 +99,11 @@ fi
 
 flock 9
 
+refuse_foreign
 if [ ! -f "$prefix/.dravin-ready" ]; then
-  rm -rf "$prefix"
+  # Made by this script but never finished (its wineboot was interrupted).
+  [ -f "$prefix/.dravin-prefix" ] && rm -rf "$prefix"
+  mkdir -p "$prefix" && touch "$prefix/.dravin-prefix" || exit 1
   (
     unset DISPLAY
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
