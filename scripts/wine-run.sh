@@ -40,8 +40,9 @@ if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
   if [ -n "${LC_ALL:-}" ]; then export LC_ALL=C.UTF-8; else export LC_CTYPE=C.UTF-8; fi
 fi
 
-# Refuses a prefix folder that this script did not make (checked again under
-# the lock, before it is ever deleted).
+# Refuses a prefix folder that this script did not make. Checked first
+# before anything is written beside a folder that has no state folder yet,
+# then under the lock, where another caller may have been making it.
 refuse_foreign() {
   if { [ -e "$prefix" ] || [ -L "$prefix" ]; } && [ ! -f "$prefix/.dravin-prefix" ] \
      && [ ! -f "$prefix/.dravin-ready" ]; then
@@ -50,7 +51,7 @@ refuse_foreign() {
     exit 1
   fi
 }
-[ "${1:-}" = --reap ] || refuse_foreign
+[ "${1:-}" = --reap ] || [ -d "$state" ] || refuse_foreign
 
 mkdir -p "$state/users"
 exec 9>"$state/lock"

@@ -40,12 +40,20 @@ for c in "${cases[@]}"; do
   [ "$(snapshot)" = "$before" ] || fail "$what: something changed in or beside it"
 done
 
-# Begun by this script and never finished: made anew, the leftovers gone.
+# Begun by this script and never finished: made anew, the leftovers gone,
+# while several callers start at once (as ctest starts them); each one gets
+# its own program's exit status.
 mkdir -p "$work/ours"
 touch "$work/ours/.dravin-prefix" "$work/ours/leftover"
-DRAVIN_WINEPREFIX="$work/ours" "$run" cmd /c exit 7 </dev/null >/dev/null 2>&1
-rc=$?
-[ "$rc" = 7 ] || fail "the program's exit status came back as $rc, not 7"
+for code in 3 4 5 6 7; do
+  (DRAVIN_WINEPREFIX="$work/ours" "$run" cmd /c exit $code </dev/null >"$work/out$code" 2>&1
+   echo $? >"$work/rc$code") &
+done
+wait
+for code in 3 4 5 6 7; do
+  rc=$(cat "$work/rc$code")
+  [ "$rc" = $code ] || fail "a caller's exit status came back as $rc, not $code: $(cat "$work/out$code")"
+done
 [ -f "$work/ours/.dravin-ready" ] && [ -f "$work/ours/system.reg" ] || fail "the unfinished prefix was not made anew"
 [ -e "$work/ours/leftover" ] && fail "the unfinished prefix's leftovers are still there"
 
