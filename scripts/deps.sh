@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-wayland
-  xvfb xdotool openbox imagemagick x11-xserver-utils x11-utils xdg-utils python3
+  qt6-base-dev qt6-svg-dev qt6-wayland
+  xvfb xauth xdotool openbox imagemagick x11-xserver-utils x11-utils xdg-utils python3
   sway grim
+  desktop-file-utils appstream dpkg-dev file
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32
 )
