@@ -129,9 +129,9 @@ QColor BrushColor(HBRUSH brush, const QWidget* widget);
 void RemoveQueued(HWND hwnd, UINT msg, UINT_PTR id, bool anyId);
 void KillTimersOf(Window* w);
 
-// Menus.
-void BuildMenuBar(Window* w);
-void ForgetFocus(Window* w);
+// Menus: the window's menu becomes its frame's menu bar, which goes with
+// the frame.
+void AttachMenuBar(Window* w);
 
 // Routes the toolkit's wheel events of the program's windows as
 // WM_MOUSEWHEEL to the focus window.

@@ -1,11 +1,15 @@
-// Menus and strings from the program's resource tables; the menu bar of a
-// top-level window as a QMenuBar.
+// Menus and strings from the program's resource tables. A menu is the
+// toolkit's own: the menu bar a QMenuBar, each popup a QMenu, each item a
+// QAction, which holds its text, its enabled state and its command id; an
+// item's position is its place among its menu's actions. A window's menu
+// goes with the window.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <algorithm>
-#include <memory>
-#include <set>
+#include <cwchar>
+#include <vector>
 
 #include "platform/qt/qt_internal.h"
 #include "platform/resources.h"
@@ -13,147 +17,132 @@
 namespace qtb {
 namespace {
 
-struct MenuRec;
+// The program's resource tables, as it handed them over at start-up.
+const AfxMenuResource kNoMenus[] = {{0, nullptr}};
+const AfxStringResource kNoStrings[] = {{0, nullptr}};
+const AfxMenuResource* g_menus = kNoMenus;
+const AfxStringResource* g_strings = kNoStrings;
 
-struct MenuItem {
-  AfxMenuEntry::Kind kind;
-  std::wstring text;
-  UINT id;
-  MenuRec* sub;
-  bool grayed;
-  QPointer<QAction> action;
-};
+const AfxMenuEntry* MenuResource(UINT id) {
+  for (const AfxMenuResource* r = g_menus; r->id != 0; ++r) {
+    if (r->id == id) return r->entries;
+  }
+  return nullptr;
+}
 
-struct MenuRec {
-  std::vector<MenuItem> items;
-};
+const wchar_t* StringResource(UINT id) {
+  for (const AfxStringResource* s = g_strings; s->id != 0; ++s) {
+    if (s->id == id) return s->text;
+  }
+  return nullptr;
+}
 
-std::vector<std::unique_ptr<MenuRec>>& Menus() {
-  static std::vector<std::unique_ptr<MenuRec>> menus;
+// Every menu made, by handle: handle n names entry n - 1, so that a menu
+// that is gone leaves a handle that names nothing.
+std::vector<QPointer<QWidget>>& Menus() {
+  static std::vector<QPointer<QWidget>> menus;
   return menus;
 }
 
-MenuRec* FromMenu(HMENU h) {
-  auto* m = reinterpret_cast<MenuRec*>(h);
-  for (const auto& p : Menus()) {
-    if (p.get() == m) return m;
-  }
-  return nullptr;
+QWidget* FromMenu(HMENU h) {
+  const auto n = reinterpret_cast<UINT_PTR>(h);
+  return n >= 1 && n <= Menus().size() ? Menus()[n - 1].data() : nullptr;
 }
 
-HMENU ToHandle(MenuRec* m) { return reinterpret_cast<HMENU>(m); }
+HMENU ToHandle(const QWidget* menu) {
+  if (menu == nullptr) return nullptr;
+  const auto it = std::find(Menus().begin(), Menus().end(), menu);
+  return it != Menus().end() ? reinterpret_cast<HMENU>(it - Menus().begin() + 1) : nullptr;
+}
 
-// One level of the flat table, up to its kEnd (or the table's end).
-MenuRec* ParseLevel(const AfxMenuEntry*& e) {
-  Menus().push_back(std::make_unique<MenuRec>());
-  MenuRec* m = Menus().back().get();
+HMENU NewHandle(QWidget* menu) {
+  Menus().emplace_back(menu);
+  return reinterpret_cast<HMENU>(Menus().size());
+}
+
+// The window whose menu bar holds this menu, if it is a window's yet.
+Window* OwnerOf(QWidget* menu) {
+  while (auto* popup = qobject_cast<QMenu*>(menu)) menu = popup->parentWidget();
+  return menu != nullptr ? FromWidget(menu) : nullptr;
+}
+
+// Before a popup shows, its window hears WM_INITMENUPOPUP.
+void InitPopup(QMenu* popup) {
+  Window* w = OwnerOf(popup);
+  QWidget* parent = popup->parentWidget();
+  if (w == nullptr || parent == nullptr) return;
+  const auto index = static_cast<WORD>(parent->actions().indexOf(popup->menuAction()));
+  Send(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ToHandle(popup)), MAKELPARAM(index, 0));
+}
+
+// A chosen item posts WM_COMMAND to its window, handled once the menu has
+// closed. No shortcut is given: only the mnemonics work.
+void Choose(QAction* item) {
+  Window* w = OwnerOf(qobject_cast<QWidget*>(item->parent()));
+  if (w != nullptr) PostMessageW(w->handle(), WM_COMMAND, MAKEWPARAM(item->data().toUInt(), 0), 0);
+}
+
+// One level of the flat table, up to its kEnd (or the table's end), into a
+// menu bar or a popup.
+void Fill(QWidget* menu, const AfxMenuEntry*& e) {
   while (e->kind != AfxMenuEntry::kLast) {
     const AfxMenuEntry& entry = *e++;
+    const QString text = entry.text != nullptr ? QString::fromWCharArray(entry.text) : QString();
     switch (entry.kind) {
       case AfxMenuEntry::kEnd:
-        return m;
+        return;
       case AfxMenuEntry::kPopup: {
-        MenuRec* sub = ParseLevel(e);
-        m->items.push_back(MenuItem{entry.kind, entry.text, 0, sub, false, nullptr});
+        auto* popup = new QMenu(text, menu);
+        NewHandle(popup);
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [popup] { InitPopup(popup); });
+        menu->addAction(popup->menuAction());
+        Fill(popup, e);
         break;
       }
-      case AfxMenuEntry::kItem:
-        m->items.push_back(MenuItem{entry.kind, entry.text, entry.id, nullptr, false, nullptr});
+      case AfxMenuEntry::kItem: {
+        auto* item = new QAction(text, menu);
+        item->setData(entry.id);
+        QObject::connect(item, &QAction::triggered, item, [item] { Choose(item); });
+        menu->addAction(item);
         break;
-      default:
-        m->items.push_back(MenuItem{AfxMenuEntry::kSeparator, L"", 0, nullptr, false, nullptr});
+      }
+      default: {
+        auto* separator = new QAction(menu);
+        separator->setSeparator(true);
+        menu->addAction(separator);
         break;
-    }
-  }
-  return m;
-}
-
-void FillMenu(QMenu* qmenu, MenuRec* rec, HWND frame);
-
-// A popup's menu: before it shows, the frame hears WM_INITMENUPOPUP.
-QMenu* AddPopup(QMenu* parentMenu, QMenuBar* bar, MenuItem& item, int index, HWND frame) {
-  const QString text = QString::fromStdWString(item.text);
-  QMenu* qmenu = bar != nullptr ? bar->addMenu(text) : parentMenu->addMenu(text);
-  MenuRec* sub = item.sub;
-  QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [frame, sub, index] {
-    SendMessageW(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ToHandle(sub)),
-                 MAKELPARAM(index, 0));
-  });
-  item.action = qmenu->menuAction();
-  item.action->setEnabled(!item.grayed);
-  FillMenu(qmenu, sub, frame);
-  return qmenu;
-}
-
-// A chosen item posts WM_COMMAND to the frame, handled once the menu has
-// closed. No shortcut is given: only the mnemonics work.
-QAction* AddItem(QMenu* qmenu, QMenuBar* bar, MenuItem& item, HWND frame) {
-  const QString text = QString::fromStdWString(item.text);
-  QAction* action = bar != nullptr ? bar->addAction(text) : qmenu->addAction(text);
-  const UINT id = item.id;
-  QObject::connect(action, &QAction::triggered, action, [frame, id] {
-    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-  });
-  action->setEnabled(!item.grayed);
-  item.action = action;
-  return action;
-}
-
-void FillMenu(QMenu* qmenu, MenuRec* rec, HWND frame) {
-  for (std::size_t i = 0; i < rec->items.size(); ++i) {
-    MenuItem& item = rec->items[i];
-    if (item.kind == AfxMenuEntry::kSeparator) {
-      item.action = qmenu->addSeparator();
-    } else if (item.kind == AfxMenuEntry::kPopup) {
-      AddPopup(qmenu, nullptr, item, static_cast<int>(i), frame);
-    } else {
-      AddItem(qmenu, nullptr, item, frame);
+      }
     }
   }
 }
 
-MenuItem* FindByCommand(MenuRec* rec, UINT id) {
-  for (MenuItem& item : rec->items) {
-    if (item.kind == AfxMenuEntry::kItem && item.id == id) return &item;
-    if (item.kind == AfxMenuEntry::kPopup) {
-      if (MenuItem* found = FindByCommand(item.sub, id)) return found;
+QAction* FindByCommand(const QWidget* menu, UINT id) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* popup = action->menu()) {
+      if (QAction* found = FindByCommand(popup, id)) return found;
+    } else if (!action->isSeparator() && action->data().toUInt() == id) {
+      return action;
     }
   }
   return nullptr;
+}
+
+QAction* ItemAt(const QWidget* menu, int pos) {
+  const QList<QAction*> actions = menu->actions();
+  return pos >= 0 && pos < actions.size() ? actions[pos] : nullptr;
 }
 
 }  // namespace
 
-void BuildMenuBar(Window* w) {
+void AttachMenuBar(Window* w) {
   auto* frame = dynamic_cast<FrameWidget*>(w->outer.data());
-  if (frame == nullptr) return;
-  QMenuBar* bar = frame->menuBar();
-  bar->clear();
-  MenuRec* rec = FromMenu(w->menu);
-  bar->setVisible(rec != nullptr);
-  if (rec == nullptr) return;
-  for (std::size_t i = 0; i < rec->items.size(); ++i) {
-    MenuItem& item = rec->items[i];
-    if (item.kind == AfxMenuEntry::kPopup) {
-      AddPopup(nullptr, bar, item, static_cast<int>(i), w->handle());
-    } else if (item.kind == AfxMenuEntry::kItem) {
-      AddItem(nullptr, bar, item, w->handle());
-    } else {
-      item.action = bar->addSeparator();
-    }
-  }
+  auto* bar = qobject_cast<QMenuBar*>(FromMenu(w->menu));
+  if (frame != nullptr && bar != nullptr) frame->setMenuBar(bar);  // the frame owns it now
 }
 
 }  // namespace qtb
 
 using namespace qtb;
-
-namespace {
-const AfxMenuResource kNoMenus[] = {{0, nullptr}};
-const AfxStringResource kNoStrings[] = {{0, nullptr}};
-const AfxMenuResource* g_menus = kNoMenus;
-const AfxStringResource* g_strings = kNoStrings;
-}  // namespace
 
 void AfxSetResourceTables(const AfxMenuResource* menus, const AfxStringResource* strings) {
   g_menus = menus != nullptr ? menus : kNoMenus;
@@ -162,13 +151,11 @@ void AfxSetResourceTables(const AfxMenuResource* menus, const AfxStringResource*
 
 HMENU LoadMenuW(HINSTANCE, LPCWSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
-  const auto id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
-  for (const AfxMenuResource* r = g_menus; r->id != 0; ++r) {
-    if (r->id != id) continue;
-    const AfxMenuEntry* e = r->entries;
-    return ToHandle(ParseLevel(e));
-  }
-  return nullptr;
+  const AfxMenuEntry* e = MenuResource(static_cast<UINT>(reinterpret_cast<UINT_PTR>(name)));
+  if (e == nullptr) return nullptr;
+  auto* bar = new QMenuBar;
+  Fill(bar, e);
+  return NewHandle(bar);
 }
 
 HMENU GetMenu(HWND hwnd) {
@@ -177,53 +164,41 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 int GetMenuItemCount(HMENU menu) {
-  MenuRec* m = FromMenu(menu);
-  return m != nullptr ? static_cast<int>(m->items.size()) : -1;
+  const QWidget* m = FromMenu(menu);
+  return m != nullptr ? static_cast<int>(m->actions().size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int pos) {
-  MenuRec* m = FromMenu(menu);
-  if (m == nullptr || pos < 0 || pos >= static_cast<int>(m->items.size())) {
-    return static_cast<UINT>(-1);
-  }
-  const MenuItem& item = m->items[static_cast<std::size_t>(pos)];
-  if (item.kind == AfxMenuEntry::kPopup) return static_cast<UINT>(-1);
-  return item.kind == AfxMenuEntry::kItem ? item.id : 0;
+  const QWidget* m = FromMenu(menu);
+  const QAction* item = m != nullptr ? ItemAt(m, pos) : nullptr;
+  if (item == nullptr || item->menu() != nullptr) return static_cast<UINT>(-1);
+  return item->isSeparator() ? 0 : item->data().toUInt();
 }
 
 HMENU GetSubMenu(HMENU menu, int pos) {
-  MenuRec* m = FromMenu(menu);
-  if (m == nullptr || pos < 0 || pos >= static_cast<int>(m->items.size())) return nullptr;
-  const MenuItem& item = m->items[static_cast<std::size_t>(pos)];
-  return item.kind == AfxMenuEntry::kPopup ? ToHandle(item.sub) : nullptr;
+  const QWidget* m = FromMenu(menu);
+  const QAction* item = m != nullptr ? ItemAt(m, pos) : nullptr;
+  return item != nullptr ? ToHandle(item->menu()) : nullptr;
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT itemRef, UINT flags) {
-  MenuRec* m = FromMenu(menu);
+  const QWidget* m = FromMenu(menu);
   if (m == nullptr) return -1;
-  MenuItem* item = nullptr;
-  if (flags & MF_BYPOSITION) {
-    if (itemRef < m->items.size()) item = &m->items[itemRef];
-  } else {
-    item = FindByCommand(m, itemRef);
-  }
+  QAction* item = (flags & MF_BYPOSITION) ? ItemAt(m, static_cast<int>(itemRef))
+                                          : FindByCommand(m, itemRef);
   if (item == nullptr) return -1;
-  const BOOL previous = item->grayed ? MF_GRAYED : MF_ENABLED;
-  item->grayed = (flags & (MF_GRAYED | MF_DISABLED)) != 0;
-  if (item->action) item->action->setEnabled(!item->grayed);
+  const BOOL previous = item->isEnabled() ? MF_ENABLED : MF_GRAYED;
+  item->setEnabled((flags & (MF_GRAYED | MF_DISABLED)) == 0);
   return previous;
 }
 
 int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int max) {
   if (buffer == nullptr || max <= 0) return 0;
   buffer[0] = L'\0';
-  for (const AfxStringResource* s = g_strings; s->id != 0; ++s) {
-    if (s->id != id) continue;
-    const std::wstring text = s->text;
-    const int n = std::min(static_cast<int>(text.size()), max - 1);
-    std::copy_n(text.begin(), n, buffer);
-    buffer[n] = L'\0';
-    return n;
-  }
-  return 0;
+  const wchar_t* text = StringResource(id);
+  if (text == nullptr) return 0;
+  const int n = static_cast<int>(std::min<std::size_t>(std::wcslen(text), static_cast<std::size_t>(max - 1)));
+  std::copy_n(text, n, buffer);
+  buffer[n] = L'\0';
+  return n;
 }

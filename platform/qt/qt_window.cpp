@@ -144,9 +144,13 @@ LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int EdgeOf(const Window* w) { return (w->exStyle & WS_EX_CLIENTEDGE) ? kClientEdge : 0; }
 
+namespace {
+
 void ForgetFocus(Window* w) {
   if (g_focus == w) g_focus = nullptr;
 }
+
+}  // namespace
 
 }  // namespace qtb
 
@@ -194,7 +198,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (parent != nullptr) parent->children.push_back(w);
   MakeWidgets(w, x, y, width, height);
   ApplyClassLook(w);
-  if (w->menu != nullptr) BuildMenuBar(w);
+  if (w->menu != nullptr) AttachMenuBar(w);
 
   CREATESTRUCTW cs{param, instance, menu, parentHandle, height, width, y, x, static_cast<LONG>(style),
                    windowName, className, exStyle};

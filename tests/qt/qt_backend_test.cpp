@@ -7,8 +7,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QAction>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "platform/qt/qtbackend.h"
+#include "platform/resources.h"
 #include "platform/win32api.h"
 
 namespace {
@@ -45,6 +51,7 @@ struct Seen {
   UINT msg;
   WPARAM wParam;
   bool inMessageBox = false;  // dispatched while the window's message box was open
+  LPARAM lParam = 0;
 };
 std::vector<Seen> g_seen;
 UINT g_failIn = 0;  // the creation message that answers failure
@@ -75,8 +82,9 @@ void ShowMessageBoxUntil(HWND hwnd, UINT awaited) {
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY ||
-      msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg == WM_PAINT || msg >= WM_USER) {
-    g_seen.push_back({hwnd, msg, wParam, g_inMessageBox});
+      msg == WM_MOUSEWHEEL || msg == WM_TIMER || msg == WM_PAINT || msg == WM_COMMAND ||
+      msg == WM_INITMENUPOPUP || msg >= WM_USER) {
+    g_seen.push_back({hwnd, msg, wParam, g_inMessageBox, lParam});
   }
   if (msg == g_failIn) return msg == WM_CREATE ? -1 : FALSE;
   if (msg == kOpenMessageBox) ShowMessageBoxUntil(hwnd, static_cast<UINT>(wParam));
@@ -96,6 +104,7 @@ class Backend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     WNDCLASSW wc{};
+    if (GetClassInfoW(nullptr, L"Recording", &wc)) return;  // by an earlier suite
     wc.lpfnWndProc = &RecordingProc;
     wc.lpszClassName = L"Recording";
     ASSERT_NE(RegisterClassW(&wc), 0);
@@ -382,6 +391,161 @@ TEST_F(Backend, AQuitDuringADialogEndsTheWaitingGetMessage) {
   ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));  // the quit was taken
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
   DestroyWindow(w);
+}
+
+// A menu of the test's own: a popup with an item, a separator and a popup
+// of its own, then an item on the bar itself.
+constexpr UINT kMenu = 7, kFirst = 101, kDeep = 102, kOnBar = 103;
+const AfxMenuEntry kMenuEntries[] = {
+    {AfxMenuEntry::kPopup, L"&One", 0},
+    {AfxMenuEntry::kItem, L"&First", kFirst},
+    {AfxMenuEntry::kSeparator, nullptr, 0},
+    {AfxMenuEntry::kPopup, L"&Inner", 0},
+    {AfxMenuEntry::kItem, L"&Deep", kDeep},
+    {AfxMenuEntry::kEnd, nullptr, 0},
+    {AfxMenuEntry::kEnd, nullptr, 0},
+    {AfxMenuEntry::kItem, L"&Two", kOnBar},
+    {AfxMenuEntry::kLast, nullptr, 0},
+};
+const AfxMenuResource kMenus[] = {{kMenu, kMenuEntries}, {0, nullptr}};
+const AfxStringResource kStrings[] = {{5, L"five"}, {0, nullptr}};
+
+class Menus : public Backend {
+ protected:
+  void SetUp() override {
+    Backend::SetUp();
+    AfxSetResourceTables(kMenus, kStrings);
+    menu = LoadMenuW(nullptr, MAKEINTRESOURCEW(kMenu));
+    ASSERT_NE(menu, nullptr);
+    w = CreateWindowExW(0, L"Recording", L"", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, menu,
+                        nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    bar = static_cast<QMainWindow*>(QtOuterWidget(w))->menuBar();
+  }
+  void TearDown() override {
+    DestroyWindow(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AfxSetResourceTables(nullptr, nullptr);
+  }
+  static QStringList Texts(const QWidget* m) {
+    QStringList texts;
+    for (const QAction* a : m->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    return texts;
+  }
+  HMENU menu = nullptr;
+  HWND w = nullptr;
+  QMenuBar* bar = nullptr;
+};
+
+TEST_F(Menus, TheWindowsMenuIsItsMenuBarAndGoesWithIt) {
+  EXPECT_EQ(GetMenu(w), menu);
+  ASSERT_EQ(Texts(bar), (QStringList{"&One", "&Two"}));
+  QPointer<QMenu> one = bar->actions()[0]->menu();
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(Texts(one), (QStringList{"&First", "-", "&Inner"}));
+  ASSERT_NE(one->actions()[2]->menu(), nullptr);
+  EXPECT_EQ(Texts(one->actions()[2]->menu()), QStringList{"&Deep"});
+
+  // The same as the framework sees it.
+  HMENU oneMenu = GetSubMenu(menu, 0);
+  HMENU inner = GetSubMenu(oneMenu, 2);
+  const struct {
+    HMENU menu;
+    std::vector<UINT> ids;  // -1 for a popup, 0 for a separator
+  } levels[] = {{menu, {static_cast<UINT>(-1), kOnBar}},
+                {oneMenu, {kFirst, 0, static_cast<UINT>(-1)}},
+                {inner, {kDeep}}};
+  for (const auto& level : levels) {
+    ASSERT_EQ(GetMenuItemCount(level.menu), static_cast<int>(level.ids.size()));
+    for (std::size_t i = 0; i < level.ids.size(); ++i) {
+      EXPECT_EQ(GetMenuItemID(level.menu, static_cast<int>(i)), level.ids[i]) << i;
+      EXPECT_EQ(GetSubMenu(level.menu, static_cast<int>(i)) != nullptr,
+                level.ids[i] == static_cast<UINT>(-1));
+    }
+    EXPECT_EQ(GetMenuItemID(level.menu, static_cast<int>(level.ids.size())),
+              static_cast<UINT>(-1));
+  }
+
+  ASSERT_TRUE(DestroyWindow(w));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(one.isNull());
+  for (HMENU gone : {menu, oneMenu, inner}) EXPECT_EQ(GetMenuItemCount(gone), -1);
+  EXPECT_EQ(EnableMenuItem(oneMenu, 0, MF_BYPOSITION | MF_GRAYED), -1);
+}
+
+TEST_F(Menus, ItemsAreEnabledByPositionOrByCommandAnywhereBelow) {
+  HMENU oneMenu = GetSubMenu(menu, 0);
+  QMenu* one = bar->actions()[0]->menu();
+  QAction* first = one->actions()[0];
+  QAction* deep = one->actions()[2]->menu()->actions()[0];
+  const struct {
+    HMENU menu;
+    UINT ref;
+    UINT flags;
+    BOOL previous;
+    QAction* item;
+    bool enabled;
+  } steps[] = {
+      {oneMenu, 0, MF_BYPOSITION | MF_GRAYED, MF_ENABLED, first, false},
+      {oneMenu, 0, MF_BYPOSITION | MF_GRAYED, MF_GRAYED, first, false},
+      {oneMenu, kFirst, MF_BYCOMMAND | MF_ENABLED, MF_GRAYED, first, true},
+      {menu, kDeep, MF_BYCOMMAND | MF_DISABLED, MF_ENABLED, deep, false},
+      {menu, kDeep, MF_BYCOMMAND | MF_ENABLED, MF_GRAYED, deep, true},
+      {oneMenu, 3, MF_BYPOSITION | MF_GRAYED, -1, nullptr, false},
+      {menu, 999, MF_BYCOMMAND | MF_GRAYED, -1, nullptr, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.ref) + " " + std::to_string(s.flags));
+    EXPECT_EQ(EnableMenuItem(s.menu, s.ref, s.flags), s.previous);
+    if (s.item != nullptr) {
+      EXPECT_EQ(s.item->isEnabled(), s.enabled);
+    }
+  }
+}
+
+// Before a popup opens its window hears WM_INITMENUPOPUP with the popup and
+// its position; a chosen item posts its command.
+TEST_F(Menus, APopupAnnouncesItselfAndAnItemPostsItsCommand) {
+  QMenu* one = bar->actions()[0]->menu();
+  QMenu* inner = one->actions()[2]->menu();
+  const struct {
+    QMenu* popup;
+    HMENU menu;
+    int position;
+  } popups[] = {{one, GetSubMenu(menu, 0), 0}, {inner, GetSubMenu(GetSubMenu(menu, 0), 2), 2}};
+  for (const auto& p : popups) {
+    g_seen.clear();
+    p.popup->popup(QPoint(0, 0));
+    p.popup->hide();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_INITMENUPOPUP));
+    EXPECT_EQ(g_seen[0].wParam, reinterpret_cast<WPARAM>(p.menu));
+    EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(p.position, 0));
+  }
+  for (QAction* item : {bar->actions()[1], inner->actions()[0]}) {
+    g_seen.clear();
+    item->trigger();
+    EXPECT_TRUE(g_seen.empty());  // posted, not sent
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_COMMAND));
+    EXPECT_EQ(msg.wParam, MAKEWPARAM(item == inner->actions()[0] ? kDeep : kOnBar, 0));
+  }
+}
+
+TEST_F(Menus, StringsComeFromTheTable) {
+  wchar_t text[8] = {L'x'};
+  const struct {
+    UINT id;
+    int max;
+    int length;
+    const wchar_t* text;
+  } cases[] = {{5, 8, 4, L"five"}, {5, 3, 2, L"fi"}, {6, 8, 0, L""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadStringW(nullptr, c.id, text, c.max), c.length);
+    EXPECT_STREQ(text, c.text);
+  }
 }
 
 // Lines as GDI draws them with a one-pixel pen: the start pixel, one pixel
