@@ -75,6 +75,8 @@ class WindowsSave : public ::testing::Test {
 
   std::wstring PathOf(const std::wstring& name) const { return dir_ + L"\\" + name; }
 
+ public:
+
   // The folder's entries as the system lists them.
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;
@@ -122,6 +124,7 @@ class WindowsSave : public ::testing::Test {
     return writer.Commit(reason);
   }
 
+ protected:
   std::wstring dir_;
 };
 
@@ -289,18 +292,36 @@ TEST_P(KeptSave, SucceedsAndKeepsWhatTheFileHad) {
       inPlace = true;
       break;
     case Keeps::kAccessList: {
-      // Only the owner may use the file: an access list the folder would
-      // not give a new file.
-      EXPLICIT_ACCESSW owner{};
-      ::BuildExplicitAccessWithNameW(&owner, const_cast<wchar_t*>(L"CURRENT_USER"), GENERIC_ALL, SET_ACCESS,
-                                     NO_INHERITANCE);
+      // Nothing for everyone else: an access list the folder would not give
+      // a new file (under Wine, a file the others may not read).
+      PACL current = nullptr;
+      PSECURITY_DESCRIPTOR sd = nullptr;
+      ASSERT_EQ(::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, &current, nullptr, &sd),
+                static_cast<DWORD>(ERROR_SUCCESS));
+      SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+      PSID everyoneSid = nullptr;
+      ASSERT_TRUE(::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyoneSid));
+      EXPLICIT_ACCESSW everyone{};
+      everyone.grfAccessMode = REVOKE_ACCESS;
+      everyone.grfInheritance = NO_INHERITANCE;
+      ::BuildTrusteeWithSidW(&everyone.Trustee, everyoneSid);
       PACL acl = nullptr;
-      ASSERT_EQ(::SetEntriesInAclW(1, &owner, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+      const DWORD built = ::SetEntriesInAclW(1, &everyone, current, &acl);
+      ::FreeSid(everyoneSid);
+      ::LocalFree(sd);
+      ASSERT_EQ(built, static_cast<DWORD>(ERROR_SUCCESS));
       const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
                                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                                 nullptr, nullptr, acl, nullptr);
       ::LocalFree(acl);
       ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+      Write(PathOf(L"fresh.txt"), "");
+      const bool differs = StateOf(path).security != StateOf(PathOf(L"fresh.txt")).security;
+      ::DeleteFileW(PathOf(L"fresh.txt").c_str());
+      // Wine keeps no access list of its own: it shows one made from the
+      // file's mode, the same for this file as for a new one.
+      if (!differs) GTEST_SKIP() << "this system gives every file the same access list";
       break;
     }
     case Keeps::kHiddenAttribute:
@@ -343,6 +364,79 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptSave,
                                return "HiddenAttribute";
                            }
                            return "Unknown";
+                         });
+
+// On a small disk (a 64 KiB folder given by the test's runner): a save that
+// needs no more room than the old file had succeeds in place, one that
+// needs more fails before a byte of the old content changes, and a new file
+// that does not fit is not left half-written. The reason is the system's.
+struct SmallDiskCase {
+  const char* name;
+  std::size_t oldSize;  // 0: no file yet
+  std::size_t newSize;
+  bool saved;
+};
+
+class SmallDisk : public ::testing::TestWithParam<SmallDiskCase> {
+ protected:
+  void SetUp() override {
+    wchar_t disk[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"DRAVIN_SMALL_DISK", disk, MAX_PATH) == 0) {
+      GTEST_SKIP() << "no small disk given (tests/win32/small_disk.sh gives one)";
+    }
+    disk_ = disk;
+  }
+  std::wstring disk_;
+};
+
+TEST_P(SmallDisk, KeepsTheOldFileOrSavesInPlace) {
+  const SmallDiskCase& c = GetParam();
+  const std::wstring path = disk_ + L"\\flick.txt";
+  const std::string old(c.oldSize, 'o');
+  std::string fresh(c.newSize, 'n');
+  for (std::size_t i = 0; i < fresh.size(); i += 97) fresh[i] = static_cast<char>('a' + i % 26);
+  if (c.oldSize > 0) WindowsSave::Write(path, old);
+
+  CString reason;
+  bool saved = false;
+  {
+    CSafeFileWriter writer;
+    saved = writer.Open(path, &reason) &&
+            std::fwrite(fresh.data(), 1, fresh.size(), writer.Stream()) == fresh.size() &&
+            writer.Commit(&reason);
+  }
+  if (c.saved) {
+    EXPECT_TRUE(saved) << std::string(reason.begin(), reason.end());
+    EXPECT_TRUE(WindowsSave::Contents(path) == fresh);
+  } else {
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, SystemText(ERROR_DISK_FULL));
+    if (c.oldSize > 0) {
+      EXPECT_TRUE(WindowsSave::Contents(path) == old) << "the old bytes, untouched";
+    }
+  }
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = ::FindFirstFileW((disk_ + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+  }
+  const bool fileThere = c.oldSize > 0 || saved;
+  EXPECT_EQ(names, fileThere ? std::vector<std::wstring>{L"flick.txt"} : std::vector<std::wstring>{})
+      << "nothing left beside the file";
+  ::DeleteFileW(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SmallDisk,
+                         ::testing::Values(SmallDiskCase{"NoRoomForASecondCopy", 40000, 36000, true},
+                                           SmallDiskCase{"LongerThanTheRoomLeft", 20000, 100000, false},
+                                           SmallDiskCase{"NewFileTooLarge", 0, 100000, false}),
+                         [](const ::testing::TestParamInfo<SmallDiskCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace
