@@ -261,12 +261,18 @@ bool CSafeFileWriter::Commit(CString* reason) {
 
 // A new file is created where a plain write creates it (through a link
 // that points nowhere yet, too), and removed again when it cannot be
-// completed.
+// completed. One that appeared meanwhile is written in place instead.
 DWORD CSafeFileWriter::State::CreateNew() {
-  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
+  const bool appeared = ::GetLastError() == ERROR_ALREADY_EXISTS;
   const CString created = FinalPath(file.get(), path);
+  if (appeared) {
+    file.Close();
+    path = created;
+    return WriteInPlace();
+  }
   DWORD error = WriteAll(file.get(), content.data(), content.size());
   if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.get())) error = LastError();
   if (!file.Close() && error == ERROR_SUCCESS) error = LastError();

@@ -377,6 +377,8 @@ struct SmallDiskCase {
   bool saved;
 };
 
+void PrintTo(const SmallDiskCase& c, std::ostream* os) { *os << c.name; }
+
 class SmallDisk : public ::testing::TestWithParam<SmallDiskCase> {
  protected:
   void SetUp() override {
@@ -385,6 +387,7 @@ class SmallDisk : public ::testing::TestWithParam<SmallDiskCase> {
       GTEST_SKIP() << "no small disk given (tests/win32/small_disk.sh gives one)";
     }
     disk_ = disk;
+    RecordFlick();
   }
   std::wstring disk_;
 };
@@ -429,6 +432,18 @@ TEST_P(SmallDisk, KeepsTheOldFileOrSavesInPlace) {
   EXPECT_EQ(names, fileThere ? std::vector<std::wstring>{L"flick.txt"} : std::vector<std::wstring>{})
       << "nothing left beside the file";
   ::DeleteFileW(path.c_str());
+}
+
+// Files the runner prepared in the folder beside the disk, whose modes and links only the
+// host can check afterwards: each is saved and reads back the new bytes.
+TEST_F(SmallDisk, PreparedFilesAreSaved) {
+  for (const wchar_t* name : {L"private.txt", L"group.txt", L"link.txt", L"dangling.txt"}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(std::wstring(name).size()) << " letters");
+    const std::wstring path = disk_ + L"\\..\\kept\\" + name;
+    CString reason;
+    ASSERT_TRUE(WindowsSave::Save(path, &reason)) << std::string(reason.begin(), reason.end());
+    EXPECT_EQ(WindowsSave::Contents(path), kFlickBytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SmallDisk,
