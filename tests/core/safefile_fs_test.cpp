@@ -429,4 +429,51 @@ TEST(SafeFilePipe, ReaderGoneIsAReasonNotASignal) {
   fs::remove_all(pattern, ignored);
 }
 
+// A save killed while the new content is being written leaves the old file
+// and nothing beside it: the content goes to a file without a name, which
+// the system removes with the process.
+TEST(SafeFileKill, DuringTheWriteLeavesNothing) {
+  char pattern[] = "/tmp/dravin-kill-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string target = folder + "/flick.txt";
+  WriteAll(target, "the previous flick\r\n");
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    const std::string content(std::size_t{64} << 20, '7');  // long enough to be caught writing
+    CSafeFileWriter writer;
+    CString reason;
+    const bool saved = writer.Open(Wide(target), &reason) &&
+                       std::fwrite(content.data(), 1, content.size(), writer.Stream()) == content.size() &&
+                       writer.Commit(&reason);
+    ::_exit(saved ? 0 : 1);
+  }
+  // Killed as soon as it holds a file of the folder besides the target.
+  bool caught = false;
+  const std::string fds = "/proc/" + std::to_string(saver) + "/fd";
+  for (int poll = 0; poll < 200000 && !caught; ++poll) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+      const std::string to = fs::read_symlink(fd.path(), error).string();
+      if (to.rfind(folder + "/", 0) == 0 && to != target) {
+        caught = ::kill(saver, SIGKILL) == 0;
+        break;
+      }
+    }
+    if (error && error != std::errc::permission_denied) break;  // the saver has ended
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  const std::string now = ReadAll(target);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  if (!caught) GTEST_SKIP() << "the save ended before it could be caught writing";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(now, "the previous flick\r\n");
+  EXPECT_EQ(names, std::vector<std::string>{"flick.txt"}) << "nothing left beside the file";
+}
+
 }  // namespace
