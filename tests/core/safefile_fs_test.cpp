@@ -217,6 +217,19 @@ void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// The user's file in a folder whose name is Latin-1, not UTF-8, reached
+// through a link with a plain name, as a dialog can name it.
+void LinkIntoLatin1(Scene& s, std::size_t oldSize) {
+  const std::string folder = s.root + "/lat\xE9n";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  Own(folder, kNobody, kNogroup, 0755);
+  s.file = folder + "/flick.txt";
+  WriteAll(s.file, Pattern(oldSize, 'a'));
+  Own(s.file, kNobody, kNogroup, 0640);
+  s.target = s.root + "/link.txt";
+  ASSERT_EQ(::symlink("lat\xE9n/flick.txt", s.target.c_str()), 0);
+}
+
 TEST_P(RealFilesystem, SavesAsAPlainWriteWouldAndKeepsWhatTheFileHad) {
   const Case& c = GetParam();
   Scene& s = scene_;
@@ -359,29 +372,11 @@ const Case kCases[] = {
      },
      0, Case::kCreated},
     {"LinkIntoAFolderNamedInLatin1", "size=1m", kUser, 0, 3000,
-     [](Scene& s) {
-       const std::string folder = s.root + "/lat\xE9n";
-       ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-       Own(folder, kNobody, kNogroup, 0755);
-       s.file = folder + "/flick.txt";
-       WriteAll(s.file, Pattern(5000, 'a'));
-       Own(s.file, kNobody, kNogroup, 0640);
-       s.target = s.root + "/link.txt";
-       ASSERT_EQ(::symlink("lat\xE9n/flick.txt", s.target.c_str()), 0);
-     },
+     [](Scene& s) { LinkIntoLatin1(s, 5000); },
      0, Case::kReplaced},
     // Real failures: the reason, the old bytes, nothing beside them.
     {"FullDiskThroughALinkIntoLatin1", "size=64k", kUser, 0, 100000,
-     [](Scene& s) {
-       const std::string folder = s.root + "/lat\xE9n";
-       ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-       Own(folder, kNobody, kNogroup, 0755);
-       s.file = folder + "/flick.txt";
-       WriteAll(s.file, Pattern(20000, 'a'));
-       Own(s.file, kNobody, kNogroup, 0640);
-       s.target = s.root + "/link.txt";
-       ASSERT_EQ(::symlink("lat\xE9n/flick.txt", s.target.c_str()), 0);
-     },
+     [](Scene& s) { LinkIntoLatin1(s, 20000); },
      ENOSPC, Case::kUntouched},
     {"FullDiskInPlace", "size=64k", kUser, 20000, 100000,
      [](Scene& s) { Own(s.root, 0, 0, 0755); }, ENOSPC, Case::kUntouched},
