@@ -62,6 +62,7 @@ KEYED_STEPS = [
 class Test:
     def __init__(self, args):
         self.program = os.path.abspath(args.program)
+        self.app_id = args.app_id
         self.out = os.path.abspath(args.artefacts)
         self.keep = args.keep
         shutil.rmtree(self.out, ignore_errors=True)
@@ -216,8 +217,12 @@ class Test:
         log(f"sway on {s.socket}, program {self.program}"
             f"{' as user %d' % s.uid if s.as_user else ''}")
         prompt = self.start_copy("dravin.log")
-        if '"shell": "xdg_shell"' not in s.swaymsg("-t", "get_tree"):
+        tree = s.swaymsg("-t", "get_tree")
+        if '"shell": "xdg_shell"' not in tree:
             raise Failure("the program's window is not a native Wayland (xdg-shell) window")
+        # The compositor finds the desktop entry by the window's app_id.
+        if f'"app_id": "{self.app_id}"' not in tree:
+            raise Failure(f"the window's app_id is not {self.app_id}, its desktop entry's name")
         log(f"window {self.main['rect']} is up on Wayland")
         prompt_shot = self.artefact("prompt-first.ppm")
         prompt.save_ppm(prompt_shot)
@@ -294,6 +299,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--program", required=True)
     ap.add_argument("--artefacts", required=True, help="folder for screenshots and logs")
+    ap.add_argument("--app-id", required=True, help="the application id the window must report")
     ap.add_argument("--keep", action="store_true", help="keep the screenshots after a pass")
     args = ap.parse_args()
     if not os.path.exists(args.program):
