@@ -20,8 +20,8 @@
 namespace qtb {
 namespace {
 
-// The loop of the innermost GetMessageW, while it waits and nothing (a modal
-// dialog) runs inside it.
+// The loop of the innermost GetMessageW while it waits; none while a modal
+// dialog runs inside it.
 QEventLoop* g_waiting = nullptr;
 // What arrived for the waiting GetMessageW and is not returned yet: the
 // toolkit hands over all that is posted in one go.
@@ -38,6 +38,8 @@ DWORD TickCount() {
   return static_cast<DWORD>(clock.elapsed());
 }
 
+// A message the toolkit hands over: the waiting GetMessageW takes it; with
+// none waiting it is dispatched now.
 void Arrive(const MSG& msg) {
   if (msg.hwnd != nullptr && FromHandle(msg.hwnd) == nullptr) return;  // its window is gone
   if (g_waiting == nullptr) {
@@ -103,7 +105,9 @@ std::vector<Timer*> g_timers;  // the running ones
 UINT_PTR g_nextThreadTimer = 0x7F00;
 
 // Also when the application goes, with the queue that owns them.
-Timer::~Timer() { g_timers.erase(std::remove(g_timers.begin(), g_timers.end(), this), g_timers.end()); }
+Timer::~Timer() {
+  g_timers.erase(std::remove(g_timers.begin(), g_timers.end(), this), g_timers.end());
+}
 
 bool StopTimer(HWND hwnd, UINT_PTR id) {
   auto it = std::find_if(g_timers.begin(), g_timers.end(),

@@ -184,8 +184,8 @@ HMENU GetSubMenu(HMENU menu, int pos) {
 BOOL EnableMenuItem(HMENU menu, UINT itemRef, UINT flags) {
   const QWidget* m = FromMenu(menu);
   if (m == nullptr) return -1;
-  QAction* item = (flags & MF_BYPOSITION) ? ItemAt(m, static_cast<int>(itemRef))
-                                          : FindByCommand(m, itemRef);
+  QAction* item =
+      (flags & MF_BYPOSITION) ? ItemAt(m, static_cast<int>(itemRef)) : FindByCommand(m, itemRef);
   if (item == nullptr) return -1;
   const BOOL previous = item->isEnabled() ? MF_ENABLED : MF_GRAYED;
   item->setEnabled((flags & (MF_GRAYED | MF_DISABLED)) == 0);
@@ -197,7 +197,8 @@ int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int max) {
   buffer[0] = L'\0';
   const wchar_t* text = StringResource(id);
   if (text == nullptr) return 0;
-  const int n = static_cast<int>(std::min<std::size_t>(std::wcslen(text), static_cast<std::size_t>(max - 1)));
+  const int n =
+      static_cast<int>(std::min<std::size_t>(std::wcslen(text), static_cast<std::size_t>(max - 1)));
   std::copy_n(text, n, buffer);
   buffer[n] = L'\0';
   return n;

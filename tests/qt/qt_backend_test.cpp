@@ -26,24 +26,12 @@
 #include "platform/qt/qtbackend.h"
 #include "platform/resources.h"
 #include "platform/win32api.h"
+#include "qt_app_environment.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "qt_backend_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QtBackendSetUp(*app_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const g_env =
+    ::testing::AddGlobalTestEnvironment(new qttest::AppEnvironment("qt_backend_test"));
 
 // Every message a window of the recording class gets, in order.
 struct Seen {

@@ -25,6 +25,7 @@
 #include "platform/qt/qtbackend.h"
 #include "platform/resources.h"
 #include "platform/winapp.h"
+#include "qt_app_environment.h"
 #include "res/resource.h"
 #include "res/resourcetables.h"
 
@@ -37,14 +38,11 @@ inline const QColor kBase(200, 220, 240);
 inline std::int32_t g_now = 1000;
 inline std::int32_t FixedClock() { return g_now; }
 
-class ProgramEnvironment : public ::testing::Environment {
+class ProgramEnvironment : public AppEnvironment {
  public:
+  ProgramEnvironment() : AppEnvironment("dravin") {}
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "dravin";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QtBackendSetUp(*app_);
+    AppEnvironment::SetUp();
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Base, kBase);
     QApplication::setPalette(palette);
@@ -56,11 +54,8 @@ class ProgramEnvironment : public ::testing::Environment {
     if (CWnd* frame = AfxGetMainWnd()) frame->DestroyWindow();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app_.reset();
+    AppEnvironment::TearDown();
   }
-
- private:
-  std::unique_ptr<QApplication> app_;
 };
 
 inline CMainFrame* Frame() { return static_cast<CMainFrame*>(AfxGetMainWnd()); }

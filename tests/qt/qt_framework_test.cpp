@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "platform/framework.h"
-#include "platform/qt/qtbackend.h"
+#include "qt_app_environment.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "qt_framework_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QtBackendSetUp(*app_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const g_env =
+    ::testing::AddGlobalTestEnvironment(new qttest::AppEnvironment("qt_framework_test"));
 
 // The wheel messages that reach the parent.
 std::vector<WPARAM> g_parentWheels;
@@ -82,8 +69,8 @@ TEST(AfxWndProc, DefaultAfterANestedMessageProcessesTheOuterOne) {
     child.nested = c.message;
     child.nestedWParam = c.wParam;
     child.nestedLParam = c.lParam;
-    ASSERT_TRUE(child.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, parent,
-                               nullptr));
+    ASSERT_TRUE(
+        child.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, parent, nullptr));
     g_parentWheels.clear();
     const WPARAM wheel = MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-240));
     child.SendMessage(WM_MOUSEWHEEL, wheel, MAKELPARAM(7, 9));
