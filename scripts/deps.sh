@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-wayland
+  libxtst-dev
   xvfb xauth xdotool openbox imagemagick x11-xserver-utils x11-utils xdg-utils python3
   sway grim
   desktop-file-utils appstream dpkg-dev file

@@ -1,10 +1,13 @@
 // The floor the whole-process benchmarks measure Dravin against: a bare Qt
 // window that only counts wheel events and draws one centred line of text.
-// Once the wheel has been still for 300 ms after some events (or at exit, if
-// that never happened) it writes "<wheel events> <microseconds from the first
-// to the last>" to the file named by its last argument (or to standard
-// output). With --menu it also carries a menu bar like the program's, to tell
-// how much of a difference in start-up is the menu bar's.
+// Each time the wheel has been still for 300 ms after some events (or at
+// exit, if that never happened) it writes "<wheel events> <microseconds from
+// the first to the last>" for the events since the last report to the file
+// named by its last argument (or to standard output), and starts counting
+// afresh. With "--times FILE" it first writes the time of each of those
+// events to FILE, in nanoseconds of the monotonic clock, one per line. With
+// --menu it also carries a menu bar like the program's, to tell how much of a
+// difference in start-up is the menu bar's.
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
@@ -14,7 +17,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 class BareWindow : public QWidget {
  public:
-  explicit BareWindow(const char* outPath) : outPath_(outPath) {
+  BareWindow(const char* outPath, const char* timesPath) : outPath_(outPath), timesPath_(timesPath) {
+    // Reserved up front, so that logging allocates nothing while the wheel turns.
+    if (timesPath_ != nullptr) times_.reserve(std::size_t{1} << 21);
     // Like the program's 100 ms timer; here it notices the end of a burst.
     connect(&timer_, &QTimer::timeout, this, [this] {
       if (count_ > 0 && Clock::now() - last_ >= std::chrono::milliseconds(300)) Report();
@@ -30,14 +38,27 @@ class BareWindow : public QWidget {
     timer_.start(100);
   }
 
-  void Report() {
-    if (reported_) return;
+  // Reports the events since the last report; at exit, only if there never was one.
+  void Report(bool atExit = false) {
+    if (atExit && reported_) return;
     reported_ = true;
+    if (timesPath_ != nullptr) {
+      if (std::FILE* log = std::fopen(timesPath_, "w")) {
+        for (const Clock::time_point t : times_) {
+          const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch());
+          std::fprintf(log, "%lld\n", static_cast<long long>(ns.count()));
+        }
+        std::fclose(log);
+      }
+    }
     std::FILE* out = outPath_ != nullptr ? std::fopen(outPath_, "w") : stdout;
-    if (out == nullptr) return;
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(last_ - first_);
-    std::fprintf(out, "%ld %lld\n", count_, static_cast<long long>(span.count()));
-    if (out != stdout) std::fclose(out);
+    if (out != nullptr) {
+      const auto span = std::chrono::duration_cast<std::chrono::microseconds>(last_ - first_);
+      std::fprintf(out, "%ld %lld\n", count_, static_cast<long long>(span.count()));
+      if (out != stdout) std::fclose(out);
+    }
+    count_ = 0;
+    times_.clear();
   }
 
  protected:
@@ -45,6 +66,7 @@ class BareWindow : public QWidget {
     if (event->angleDelta().y() == 0) return;
     last_ = Clock::now();
     if (count_++ == 0) first_ = last_;
+    if (timesPath_ != nullptr && times_.size() < times_.capacity()) times_.push_back(last_);
     event->accept();
   }
 
@@ -55,6 +77,8 @@ class BareWindow : public QWidget {
 
  private:
   const char* outPath_;
+  const char* timesPath_;
+  std::vector<Clock::time_point> times_;
   QTimer timer_;
   long count_ = 0;
   bool reported_ = false;
@@ -66,12 +90,21 @@ class BareWindow : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
-  const bool withMenu = args.contains(QStringLiteral("--menu"));
-  const char* outPath = argc > 1 && args.last() != QStringLiteral("--menu") ? argv[argc - 1] : nullptr;
+  bool withMenu = false;
+  const char* outPath = nullptr;
+  const char* timesPath = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--menu") == 0) {
+      withMenu = true;
+    } else if (std::strcmp(argv[i], "--times") == 0 && i + 1 < argc) {
+      timesPath = argv[++i];
+    } else {
+      outPath = argv[i];
+    }
+  }
 
   QWidget top;
-  BareWindow window(outPath);
+  BareWindow window(outPath, timesPath);
   QWidget* shown = &window;
   if (withMenu) {
     auto* layout = new QVBoxLayout(&top);
@@ -92,6 +125,6 @@ int main(int argc, char** argv) {
   shown->resize(640, 480);
   shown->show();
   const int rc = QApplication::exec();
-  window.Report();
+  window.Report(true);
   return rc;
 }
