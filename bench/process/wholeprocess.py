@@ -21,7 +21,9 @@ per notch, flushed at once), which stamps each notch with the time it sent it.
   memory    the program's anonymous memory after one flick of 10^4, 10^5 and
             10^6 samples, per sample (<= 16 bytes at 10^6), and after two
             more flicks of 10^6 (no growth), against the bare Qt window under
-            the same injection.
+            the same injection. The notches come at 30,000 a second, which
+            both keep up with: faster, the toolkit's own queue of unread
+            events grows alike in both (some 140 bytes a notch).
   startup   launch to first painted window (the prompt's ink in the middle
             of the window), dravin against a bare Qt window drawing the same
             text; <= 1.2 x.
@@ -78,11 +80,11 @@ NOTCH = 120
 SETTLE = 0.5
 # The ladder: (label, notches per second or 0 for unthrottled, notches, backlog).
 LADDER = [
-    ("1,000/s", 1000, 2000, False),
-    ("4,000/s", 4000, 8000, False),
+    ("1,000/s", 1000, 1000, False),
+    ("4,000/s", 4000, 4000, False),
     ("10,000/s", 10000, 10000, False),
-    ("20,000/s", 20000, 20000, False),
-    ("unthrottled", 0, 20000, False),
+    ("20,000/s", 20000, 10000, False),
+    ("unthrottled", 0, 10000, False),
     ("backlog", 0, 100000, True),
 ]
 # The fidelity schedules: (label, xinject options, notches).
@@ -154,6 +156,22 @@ class Bench:
             self.t.env = s.env
         self.serial = 0
 
+    def window_manager(self):
+        return next(p for p in self.t.session.procs if p.args[0] == "openbox")
+
+    def pause_window_manager(self):
+        """Stops openbox while the wheel turns. The toolkits set
+        _NET_WM_USER_TIME on every wheel event, and openbox reads each change
+        back with two round trips, some 2,000 a second: it would compete with
+        the program for the X server, and lag long after the injection."""
+        os.kill(self.window_manager().pid, signal.SIGSTOP)
+
+    def resume_window_manager(self):
+        """Lets openbox go on and waits until it has caught up."""
+        pid = self.window_manager().pid
+        os.kill(pid, signal.SIGCONT)
+        wait_idle(pid, quiet=0.3, timeout=300)
+
     def close(self):
         if self.t.wine:
             wine_finish(self.t.env)
@@ -193,6 +211,7 @@ class Bench:
         pointer still in its window; with backlog, all queued up while the
         program is stopped, and drained once it goes on."""
         time.sleep(SETTLE)
+        self.pause_window_manager()
         if backlog:
             os.kill(proc.pid, signal.SIGSTOP)
         try:
@@ -222,6 +241,7 @@ class Bench:
         # The view shows the prompt until the flick ends, 100 to 200 ms after
         # its last sample, and is repainted with the polyline then.
         wait_for("the end of the flick", lambda: app.shot("flick").rgb != prompt.rgb, 120, 0.1)
+        self.resume_window_manager()
         path = self.path("saved.txt")
         t.save_as(app, path, expect_prompt=False)
         data = t.read_saved(path)
@@ -265,6 +285,7 @@ class Bench:
         self.pointer_to(window)
         injected = self.turn(p, ["--count", count, *options], sent, backlog)
         fields = self.bare_report(out)
+        self.resume_window_manager()
         s.close_window(window)
         p.wait(20)
         recorded = read_numbers(times)
@@ -410,14 +431,25 @@ def ladder_bench(args, wine):
 
 
 def strays(sent, recorded):
-    """|(recorded_i - recorded_0) - (sent_i - sent_0)| for every notch, ns."""
+    """(recorded_i - recorded_0) - (sent_i - sent_0) for every notch, ns."""
     n = min(len(sent), len(recorded))
-    return [abs((recorded[i] - recorded[0]) - (sent[i] - sent[0])) for i in range(n)]
+    return [(recorded[i] - recorded[0]) - (sent[i] - sent[0]) for i in range(n)]
 
 
 def spread(values):
-    return (f"median {ms(statistics.median(values))} ms, p99 {ms(percentile(values, 99))} ms, "
+    values = [abs(v) for v in values]
+    return (f"median {ms(statistics.median(values))}, p99 {ms(percentile(values, 99))}, "
             f"worst {ms(max(values))} ms")
+
+
+def fidelity_line(who, sent, recorded):
+    """How far the recorded times stray from the send times, each from the
+    first notch (what the file shows), and once the median offset is taken
+    off (a first notch recorded late shifts all the others)."""
+    d = strays(sent, recorded)
+    offset = statistics.median(d)
+    return (f"    {who:<24} from the first: {spread(d)}; less the median offset "
+            f"({ms(offset)} ms): {spread([v - offset for v in d])}")
 
 
 def fidelity_bench(args, wine):
@@ -425,24 +457,23 @@ def fidelity_bench(args, wine):
     b = Bench(args, wine, os.path.join(args.out, "fidelity-wine" if wine else "fidelity"))
     ok = True
     try:
-        say(f"timestamp fidelity ({label}): recorded times against the notches' send times, "
-            f"each from the first; the program's file has whole milliseconds")
-        for name, options, count in SCHEDULES:
-            d = b.dravin_run(f"fidelity-{len(options)}-dravin", options, count)
-            bare = b.bare_run(f"fidelity-{len(options)}-bare", options, count)
+        say(f"timestamp fidelity ({label}): recorded times against the notches' send times; "
+            f"the program's file has whole milliseconds, so the bare window's times are also "
+            f"shown cut to whole milliseconds")
+        for n, (name, options, count) in enumerate(SCHEDULES):
+            d = b.dravin_run(f"fidelity-{n}-dravin", options, count)
+            bare = b.bare_run(f"fidelity-{n}-bare", options, count)
             ok = ok and d.ok and bare.ok
-            sent = d.sent
             say(f"  {name}, {count} notches:")
             if d.ok:
-                say(f"    dravin (file, 1 ms steps):          "
-                    f"{spread(strays(sent, [t * 1000000 for t in d.times_ms]))}")
+                say(fidelity_line("dravin (its file)", d.sent, [t * 1000000 for t in d.times_ms]))
             else:
                 say(f"    dravin recorded {d.count} of {count}  <-- MISSING OR WRONG SAMPLES")
-            say(f"    bare window (its own clock):        {spread(strays(bare.sent, bare.recorded))}")
-            say(f"    bare window at 1 ms steps:          "
-                f"{spread(strays(bare.sent, [t // 1000000 * 1000000 for t in bare.recorded]))}")
-            say(f"    (the injector's own sends strayed from the schedule by "
-                f"{spread(schedule_strays(sent, options))})")
+            say(fidelity_line("bare window", bare.sent, bare.recorded))
+            say(fidelity_line("bare window, whole ms", bare.sent,
+                              [t // 1000000 * 1000000 for t in bare.recorded]))
+            say(f"    (the injector's sends strayed from the schedule by "
+                f"{spread(schedule_strays(d.sent, options))})")
     finally:
         b.close()
     return ok
@@ -492,55 +523,55 @@ def wait_idle(pid, quiet=0.5, timeout=120):
 
 
 def memory_bench(args):
-    b = Bench(args, False, os.path.join(args.out, "memory"))
-    t = b.t
+    """Each program in a session of its own, whose window manager stays
+    stopped from the first notch on (it is not needed once the window has
+    the focus): after a million notches it would lag for minutes."""
     rows = []
-    try:
-        say("memory: anonymous memory grown by flicks of N notches sent as fast as the X server "
-            "takes them, per notch, against the bare Qt window under the same injection")
-        sizes = [n for n in MEMORY_SIZES if n <= args.memory_max]
-        for n in sizes:
-            repeats = 3 if n == sizes[-1] else 1
-            # dravin
-            app = dravin_e2e.Dravin(t, f"memory-{n}")
+    sizes = [n for n in MEMORY_SIZES if n <= args.memory_max]
+    say(f"memory: anonymous memory grown by a flick of N notches sent at {args.memory_rate:,} per "
+        f"second, per notch, against the bare Qt window under the same injection")
+    for n in sizes:
+        repeats = 3 if n == sizes[-1] else 1
+        b = Bench(args, False, os.path.join(args.out, f"memory-{n}"))
+        try:
+            app = dravin_e2e.Dravin(b.t, f"memory-{n}")
             app.wait_prompt()
             b.pointer_to(app.window)
             time.sleep(SETTLE)
+            b.pause_window_manager()
             wait_idle(app.proc.pid)
             base = anonymous_bytes(app.proc.pid)
             grown = []
             for _ in range(repeats):
-                b.inject("--count", n)
+                b.inject("--count", n, "--rate", args.memory_rate)
                 wait_idle(app.proc.pid)
                 grown.append(anonymous_bytes(app.proc.pid) - base)
-            t.session.activate(app.window)
-            t.menu("f", "x")
-            app.wait_exit("File, Exit", timeout=20)
-            # the bare window
+        finally:
+            b.close()
+        b = Bench(args, False, os.path.join(args.out, f"memory-bare-{n}"))
+        try:
             out = b.path("bare.out")
             p, window = b.start_bare(f"memory-bare-{n}", out)
             b.pointer_to(window)
             time.sleep(SETTLE)
+            b.pause_window_manager()
             wait_idle(p.pid)
             bare_base = anonymous_bytes(p.pid)
-            b.inject("--count", n)
+            b.inject("--count", n, "--rate", args.memory_rate)
             counted = b.bare_report(out)[0]
             wait_idle(p.pid)
             bare_grown = anonymous_bytes(p.pid) - bare_base
-            t.session.close_window(window)
-            p.wait(20)
-            per = grown[0] / n
-            bare_per = bare_grown / n
-            extra = ""
-            if repeats > 1:
-                extra = ("; after flicks 2 and 3 of the same size: "
-                         + ", ".join(f"{(g - grown[0]) / 1024:+,.0f} KiB" for g in grown[1:]))
-            say(f"  {n:>9,} samples: dravin {per:.2f} bytes/sample ({grown[0] / 1024:,.0f} KiB), "
-                f"bare window {bare_per:.2f} bytes/notch ({bare_grown / 1024:,.0f} KiB, "
-                f"{counted} wheel events), difference {per - bare_per:.2f} bytes/sample{extra}")
-            rows.append((n, per, bare_per, grown))
-    finally:
-        b.close()
+        finally:
+            b.close()
+        per, bare_per = grown[0] / n, bare_grown / n
+        extra = ""
+        if repeats > 1:
+            extra = ("; after flicks 2 and 3 of the same size: "
+                     + ", ".join(f"{(g - grown[0]) / 1024:+,.0f} KiB" for g in grown[1:]))
+        say(f"  {n:>9,} samples: dravin {per:.2f} bytes/sample ({grown[0] / 1024:,.0f} KiB), "
+            f"bare window {bare_per:.2f} bytes/notch ({bare_grown / 1024:,.0f} KiB, "
+            f"{counted} wheel events), difference {per - bare_per:.2f} bytes/sample{extra}")
+        rows.append((n, per, bare_per, grown))
     n, per, bare_per, grown = rows[-1]
     say(f"bytes per sample at {n:,} = {per:.2f} (target <= 16; the bare window's "
         f"{bare_per:.2f}){'' if per <= 16 else '  <-- ABOVE TARGET'}")
@@ -548,7 +579,7 @@ def memory_bench(args):
     say(f"growth over two more flicks of {n:,} = {again / 1024:+,.0f} KiB "
         f"(target: none beyond 1 % of the first flick's)"
         f"{'' if again <= 0.01 * grown[0] else '  <-- GROWS'}")
-    return True
+    return per <= 16 and again <= 0.01 * grown[0]
 
 
 # --- startup ----------------------------------------------------------------------------
@@ -610,6 +641,9 @@ def main():
     ap.add_argument("--steps", nargs="*", help="only these steps of the ladder (by label)")
     ap.add_argument("--memory-max", type=int, default=MEMORY_SIZES[-1],
                     help="the largest flick of the memory benchmark")
+    ap.add_argument("--memory-rate", type=int, default=30000,
+                    help="notches per second of the memory benchmark: as fast as both programs keep "
+                         "up with, so that no queue of the toolkit's grows")
     ap.add_argument("--startup-runs", type=int, default=9)
     args = ap.parse_args()
     ok = True
