@@ -637,7 +637,7 @@ def main():
                                                          "wine-bare.exe"))
     ap.add_argument("--out", default=os.path.join(build, "bench-process"))
     ap.add_argument("--runs", type=int, default=3, help="runs of each step of the Linux ladder")
-    ap.add_argument("--wine-runs", type=int, default=3, help="runs of each step under Wine")
+    ap.add_argument("--wine-runs", type=int, default=5, help="runs of each step under Wine")
     ap.add_argument("--steps", nargs="*", help="only these steps of the ladder (by label)")
     ap.add_argument("--memory-max", type=int, default=MEMORY_SIZES[-1],
                     help="the largest flick of the memory benchmark")
