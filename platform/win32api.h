@@ -284,6 +284,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old);
 BOOL LineTo(HDC hdc, int x, int y);
+BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
 

@@ -44,9 +44,12 @@ void BM_FlickDraw(benchmark::State& state) {
   for (auto _ : state) {
     Surface().fill(Qt::white);
     QPainter painter(&Surface());
-    CDeviceDC dc(QtCreateDC(&painter, QApplication::font(), Surface().rect()));
-    FlickDraw(dc, client);
-    QtDeleteDC(dc.m_hDC);
+    const HDC hdc = QtCreateDC(&painter, QApplication::font(), Surface().rect());
+    {
+      CDeviceDC dc(hdc);
+      FlickDraw(dc, client);
+    }  // the last lines are drawn as the DC ends
+    QtDeleteDC(hdc);
   }
 }
 BENCHMARK(BM_FlickDraw)->Unit(benchmark::kMillisecond);

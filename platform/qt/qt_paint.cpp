@@ -202,13 +202,28 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
   return TRUE;
 }
 
+namespace {
+
+void DrawLineTo(DeviceContext& dc, int x, int y) {
+  AppendLine(dc, dc.current.x, dc.current.y, x, y);
+  dc.current = POINT{x, y};
+  // Keep the batch of runs bounded.
+  if (dc.runs.size() >= 4096) dc.Flush();
+}
+
+}  // namespace
+
 BOOL LineTo(HDC hdc, int x, int y) {
   DeviceContext* dc = FromDC(hdc);
   if (dc == nullptr) return FALSE;
-  AppendLine(*dc, dc->current.x, dc->current.y, x, y);
-  dc->current = POINT{x, y};
-  // Keep the batch of runs bounded.
-  if (dc->runs.size() >= 4096) dc->Flush();
+  DrawLineTo(*dc, x, y);
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
+  DeviceContext* dc = FromDC(hdc);
+  if (dc == nullptr || (points == nullptr && count > 0)) return FALSE;
+  for (DWORD i = 0; i < count; ++i) DrawLineTo(*dc, points[i].x, points[i].y);
   return TRUE;
 }
 
