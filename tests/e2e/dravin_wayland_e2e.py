@@ -216,6 +216,7 @@ class Test:
         self.s = s = WaylandSession()
         log(f"sway on {s.socket}, program {self.program}"
             f"{' as user %d' % s.uid if s.as_user else ''}")
+        self.program = s.reachable(self.program)
         prompt = self.start_copy("dravin.log")
         tree = s.swaymsg("-t", "get_tree")
         if '"shell": "xdg_shell"' not in tree:

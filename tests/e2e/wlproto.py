@@ -67,6 +67,8 @@ def _now():
 class WaylandClient:
     def __init__(self, path, timeout=10):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # Nothing here waits for the compositor longer than timeout.
+        self.sock.settimeout(timeout)
         self.sock.connect(path)
         self.timeout = timeout
         self.next_id = 2          # 1 is wl_display

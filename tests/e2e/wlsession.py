@@ -117,6 +117,18 @@ class WaylandSession:
         self.client.create_pointer()
         self.client.create_keyboard()
 
+    def reachable(self, program):
+        """The program as the desktop's user can run it: run as another user,
+        a copy in the session's folder, since the build's folder may lie where
+        only its owner can go (a home folder, say)."""
+        if not self.as_user:
+            return program
+        folder = self.private_dir("bin", 0o755)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copy2(program, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
     def _connect(self):
         try:
             return WaylandClient(self.socket)

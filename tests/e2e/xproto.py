@@ -26,6 +26,8 @@ class XConnection:
     def __init__(self, display):
         number = int(str(display).lstrip(":").split(".")[0])
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # A server that stops answering fails the call instead of hanging it.
+        self.sock.settimeout(30)
         self.sock.connect(f"/tmp/.X11-unix/X{number}")
         # Little-endian, protocol 11.0, no authorisation (Xvfb without -auth).
         self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
