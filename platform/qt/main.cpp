@@ -3,6 +3,9 @@
 // framework's entry with the executable's name as the application's name.
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/qt/desktop.h"
@@ -20,5 +23,15 @@ int main(int argc, char** argv) {
   DravinShowIdentity();
   AfxSetResourceTables(g_dravinMenus, g_dravinStrings);
   const std::wstring name = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdWString();
-  return AfxWinMain(GetModuleHandleW(nullptr), name.c_str());
+  const int status = AfxWinMain(GetModuleHandleW(nullptr), name.c_str());
+  // Debian 12's toolkit can hang for good while it disconnects from a
+  // Wayland compositor (its event threads end up waiting on each other).
+  // Every window is gone and every saved file closed by now, so the process
+  // ends here, with the same status, leaving the compositor to drop the
+  // connection.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -10,7 +10,8 @@ byte with the notches; one sample per notch with Ctrl, Shift, Alt or Alt
 and Shift held, none for a sideways tilt with any of them held, and a
 wheel value without a notch count recorded as the toolkit reports it; no
 sample while the File menu or the Save dialog is open; File, Exit ending
-the program with exit code 0, as does the close box of another copy.
+the program with exit code 0, as does the close box of another copy, and
+of twelve copies closed together.
 
 Exit code 77 (skipped) where the machine cannot run the compositor at all:
 as root with no way to become an unprivileged user.
@@ -38,6 +39,7 @@ NOTCH = 120
 # the user: the opposite sign of the program's deltas.
 UNITS = 15
 FLICK = [+NOTCH] * 5 + [-NOTCH] * 3
+COPIES = 12
 # Each step: the keys held, the axis, the compositor's value, its notch
 # count (None: a fine-grained value without one) and the sample it must
 # give (None: none at all).
@@ -294,6 +296,31 @@ class Test:
         if rc != 0:
             raise Failure(f"the program exited with code {rc} after its close box, not 0")
         log("the close box, with an unsaved flick: exit code 0")
+
+        # Copies started together and closed together: every one ends, with
+        # code 0 (the toolkit's disconnection from the compositor once hung
+        # a few exits in a hundred).
+        known = [w["id"] for w in s.windows()]
+        procs = [s.spawn([self.program], log=f"copy-{i}.log") for i in range(COPIES)]
+
+        def all_up():
+            for p in procs:
+                if p.poll() is not None:
+                    raise Failure(f"a copy exited with code {p.returncode} before its window came")
+            up = [w for w in s.windows() if w["name"] == TITLE and w["id"] not in known]
+            return up if len(up) == COPIES else None
+        for w in wait_for(f"the windows of {COPIES} copies", all_up, 30):
+            s.swaymsg(f"[con_id={w['id']}] kill")
+        deadline = time.monotonic() + 10
+        for p in procs:
+            try:
+                rc = p.wait(max(0.1, deadline - time.monotonic()))
+            except Exception:
+                raise Failure(f"{sum(q.poll() is None for q in procs)} of {COPIES} copies did not "
+                              f"exit within 10 s after their close boxes")
+            if rc != 0:
+                raise Failure(f"a copy exited with code {rc} after its close box, not 0")
+        log(f"{COPIES} copies closed together: each exited with code 0")
 
 
 def main():
