@@ -250,7 +250,7 @@ class Test:
         keyed = self.save_as(os.path.join(s.files, "keys.txt"))
         expected = [sample for *_, sample in KEYED_STEPS if sample is not None]
         samples = check_file(keyed, expected)
-        log(f"with keys held and tilts between: {[d for d in expected]} as {samples}")
+        log(f"with keys held and tilts between: {expected} as {samples}")
 
         # While the File menu or the Save dialog is open, the wheel goes nowhere.
         closed = self.open_menu(KEYS["f"][0])

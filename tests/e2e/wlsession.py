@@ -14,7 +14,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 from wlproto import WaylandClient
 from xsession import Failure, Image, stop_group, wait_for
