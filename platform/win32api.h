@@ -1,7 +1,8 @@
 // The window-system interface the framework is written against: the Win32
 // API. On Windows it is the real one. Elsewhere this header declares the
-// subset the program uses, with Win32's types, values and meaning, and a
-// backend (platform/qt) supplies the functions.
+// part of it that the framework, the program and the backend's tests use,
+// with Win32's types and values, and a backend (platform/qt) supplies the
+// functions; the note above each says what of Win32's behaviour it keeps.
 #pragma once
 
 #ifdef _WIN32
@@ -26,11 +27,9 @@
 #include <cstdint>
 
 using BOOL = int;
-using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
-using INT = int;
 using LONG = std::int32_t;
 using SHORT = std::int16_t;
 using UINT_PTR = std::uintptr_t;
@@ -39,11 +38,9 @@ using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 using ATOM = WORD;
-using WCHAR = wchar_t;
 using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using LPVOID = void*;
-using COLORREF = DWORD;
 
 #define TRUE 1
 #define FALSE 0
@@ -98,7 +95,6 @@ struct CREATESTRUCTW {
   LPCWSTR lpszClass;
   DWORD dwExStyle;
 };
-using LPCREATESTRUCTW = CREATESTRUCTW*;
 using CREATESTRUCT = CREATESTRUCTW;
 using LPCREATESTRUCT = CREATESTRUCTW*;
 
@@ -176,7 +172,6 @@ struct OPENFILENAMEW {
 #define WM_ERASEBKGND 0x0014
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
-#define WM_KEYDOWN 0x0100
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
@@ -196,12 +191,9 @@ struct OPENFILENAMEW {
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
-#define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
-#define WS_CLIPSIBLINGS 0x04000000L
-#define WS_CLIPCHILDREN 0x02000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
 #define WS_SYSMENU 0x00080000L
@@ -225,7 +217,6 @@ struct OPENFILENAMEW {
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 
-#define MF_BYCOMMAND 0x0000
 #define MF_ENABLED 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
@@ -242,59 +233,103 @@ struct OPENFILENAMEW {
 
 #define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_HIDEREADONLY 0x00000004
-#define OFN_NOCHANGEDIR 0x00000008
-#define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_EXPLORER 0x00080000
 
-// Functions, with Win32's meaning; the backend defines them.
+// Functions, with Win32's meaning as far as the program relies on it; the
+// backend defines them. Each note says what the Linux side honours.
+
+// Classes keep style, procedure, cursor, background brush and name; no
+// extra bytes, no menu name.
 ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* wc);
+// WM_NCCREATE, then WM_CREATE (-1 destroys the window again); WS_CHILD,
+// WS_VISIBLE, WS_EX_CLIENTEDGE, a top-level window's menu, a child's id.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
+// WM_DESTROY to the window, then its children, then WM_NCDESTROY; its
+// timers and queued messages go with it.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// WM_CLOSE destroys, SC_CLOSE closes, an unhandled wheel goes to the
+// parent, WM_ERASEBKGND fills with the class brush, WM_PAINT validates,
+// WM_SETTEXT sets the text; everything else answers 0.
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Synchronous, on the one thread.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// In order, after what is already queued; also inside modal dialogs.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND GetParent(HWND hwnd);
+// SW_HIDE hides; anything else shows, and a top-level window is activated
+// and gets the focus.
 BOOL ShowWindow(HWND hwnd, int cmdShow);
+// Paints at once what was invalidated, if anything.
 BOOL UpdateWindow(HWND hwnd);
+// WM_KILLFOCUS to the old focus window, then WM_SETFOCUS to the new.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// A rectangle or the whole client area; the erase flag asks for
+// WM_ERASEBKGND at the next paint.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
+// A child's rectangle, edge included, in its parent's client area; a
+// top-level window's, menu bar included, on the screen.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// A top-level window's text is its caption.
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max);
+// Window and thread timers, at least 10 ms apart; an id set again is
+// restarted; at most one WM_TIMER of a timer waits in the queue.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+// Only the program's own module (a null name).
 HMODULE GetModuleHandleW(LPCWSTR name);
+// Only the system's arrow.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 
+// Menus and strings come from the tables handed over with
+// AfxSetResourceTables (platform/resources.h).
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 HMENU GetMenu(HWND hwnd);
 int GetMenuItemCount(HMENU menu);
+// -1 for a popup, 0 for a separator.
 UINT GetMenuItemID(HMENU menu, int pos);
 HMENU GetSubMenu(HMENU menu, int pos);
+// By position or by command; MF_GRAYED and MF_DISABLED both grey the item.
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max);
 
+// The paint comes with WM_ERASEBKGND first when the window was invalidated
+// with erase, or exposed; drawing is clipped to the area being painted.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old);
+// One pixel wide, in the desktop's text colour; the end point excluded.
 BOOL LineTo(HDC hdc, int x, int y);
+// The same as LineTo to each point in turn, in one call.
 BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count);
+// In the window's font.
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size);
+// Opaque, in the desktop's text colour on its base colour.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
 
+// No filtering by window or message range; WM_QUIT comes once the queue is
+// empty.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last);
+// There are no keyboard messages to translate.
 BOOL TranslateMessage(const MSG* msg);
+// A WM_TIMER with a callback calls it; everything else is sent.
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
 
+// The toolkit's own dialog, modal, its owner's top-level window disabled:
+// OFN_OVERWRITEPROMPT, the default extension, the initial name, title and
+// folder; the chosen path with its name and extension offsets.
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
+// One OK button, the MB_ICON* icon, modal; answers IDOK.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// Opens file, an address, with the desktop's handler; the verb, parameters
+// and folder are not used.
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                         LPCWSTR directory, int showCmd);
 
