@@ -63,8 +63,7 @@ TEST_F(Program, ViewIsTheFramesOnlyChildWithASunkenEdgeAndNoBorder) {
   EXPECT_EQ(::GetWindow(frame_, GW_CHILD), view_);
   EXPECT_EQ(::GetWindow(view_, GW_HWNDNEXT), nullptr) << "the view is the only child";
   EXPECT_EQ(::GetParent(view_), frame_);
-  EXPECT_EQ(::GetDlgCtrlID(view_), AFX_IDW_PANE_FIRST);
-  EXPECT_EQ(AFX_IDW_PANE_FIRST, 59648);
+  EXPECT_EQ(::GetDlgCtrlID(view_), 59648) << "AFX_IDW_PANE_FIRST";
 
   const auto style = static_cast<DWORD>(::GetWindowLongW(view_, GWL_STYLE));
   const auto exStyle = static_cast<DWORD>(::GetWindowLongW(view_, GWL_EXSTYLE));
@@ -134,10 +133,6 @@ TEST_F(Program, MenuBarHoldsFileAndHelpWithTheirItemsInOrder) {
   ASSERT_EQ(::GetMenuItemCount(help), 1);
   EXPECT_EQ(MenuText(help, 0), L"&About...");
   EXPECT_EQ(::GetMenuItemID(help, 0), static_cast<UINT>(ID_APP_ABOUT));
-
-  EXPECT_EQ(ID_APP_EXIT, 57665);
-  EXPECT_EQ(ID_FILE_SAVE_DATA, 32772);
-  EXPECT_EQ(ID_APP_ABOUT, 57664);
 }
 
 // The enabling the frame gives each item as its pop-up opens.

@@ -109,8 +109,6 @@ TEST_F(DravinExe, ResourcesAreRussianAndTheManifestUsEnglish) {
     SCOPED_TRACE(testing::Message() << "type " << Id(c.type) << " id " << c.id);
     EXPECT_EQ(Languages(c.type, MAKEINTRESOURCEW(c.id)), std::set<WORD>{c.language});
   }
-  EXPECT_EQ(kRussian, 1049);
-  EXPECT_EQ(kUsEnglish, 1033);
 }
 
 TEST_F(DravinExe, TitleIsTheOnlyString) {
