@@ -217,6 +217,7 @@ struct OPENFILENAMEW {
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 
+#define MF_BYCOMMAND 0x0000
 #define MF_ENABLED 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
@@ -236,7 +237,8 @@ struct OPENFILENAMEW {
 #define OFN_EXPLORER 0x00080000
 
 // Functions, with Win32's meaning as far as the program relies on it; the
-// backend defines them. Each note says what the Linux side honours.
+// backend defines them, once QtBackendSetUp (platform/qt/qtbackend.h) has
+// run. Each note says what the Linux side honours.
 
 // Classes keep style, procedure, cursor, background brush and name; no
 // extra bytes, no menu name.
