@@ -30,8 +30,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xsession import (Failure, Session, source_web_page, wait_for,  # noqa: E402
-                      wait_settled, windows_path, wine_finish, wine_prepare)
+from xsession import (Failure, Session, browser_calls, source_web_page,  # noqa: E402
+                      wait_for, wait_settled, windows_path, wine_finish, wine_prepare)
 
 TITLE = "Dravin"
 NOTCH = 120
@@ -356,23 +356,6 @@ class Test:
         raise Failure(f"the Save dialog did not close after typing {path} and Return "
                       f"(see {self.root_shot('dialog-stuck')})")
 
-    def browser_calls(self, s):
-        """Processes still carrying the web page to the test's browser."""
-        mark = b"BROWSER=" + s.env["BROWSER"].encode() + b"\0"
-        page = self.page.encode()
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    if page not in f.read():
-                        continue
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    if mark in f.read():
-                        found.append(int(pid))
-            except OSError:
-                pass
-        return found
-
     def root_shot(self, name):
         path = self.artefact(name + ".ppm")
         try:
@@ -630,7 +613,8 @@ class Test:
         wait_for("the browser to be called", lambda: os.path.exists(s.browser_log), 20)
         # Every call the command made has been started, and has ended.
         self.handled_so_far(app)
-        wait_for("the browser calls to end", lambda: not self.browser_calls(s), 20)
+        wait_for("the browser calls to end",
+                 lambda: not browser_calls(s.env["BROWSER"], self.page), 20)
         with open(s.browser_log) as f:
             called = f.read().splitlines()
         if called != [self.page]:

@@ -9,7 +9,8 @@ saved through the menus with the keyboard into a file compared byte for
 byte with the notches; one sample per notch with Ctrl, Shift, Alt or Alt
 and Shift held, none for a sideways tilt with any of them held, and a
 wheel value without a notch count recorded as the toolkit reports it; no
-sample while the File menu or the Save dialog is open; File, Exit ending
+sample while the File menu or the Save dialog is open; Help, About calling
+the desktop's browser ($BROWSER) with the program's web page; File, Exit ending
 the program with exit code 0, as does the close box of another copy, and
 of twelve copies closed together.
 
@@ -30,7 +31,8 @@ from dravin_e2e import check_file, check_polyline, check_prompt_centred, log  # 
 from wlproto import (AXIS_HORIZONTAL, AXIS_VERTICAL, KEY_ENTER, KEY_ESC,  # noqa: E402
                      KEY_LEFTALT, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEYS)
 from wlsession import Skip, WaylandSession  # noqa: E402
-from xsession import Failure, wait_for, wait_settled  # noqa: E402
+from xsession import (Failure, browser_calls, source_web_page, wait_for,  # noqa: E402
+                      wait_settled)
 
 SKIPPED = 77
 TITLE = "Dravin"
@@ -65,6 +67,7 @@ class Test:
     def __init__(self, args):
         self.program = os.path.abspath(args.program)
         self.app_id = args.app_id
+        self.page = source_web_page(args.source_dir)
         self.out = os.path.abspath(args.artefacts)
         self.keep = args.keep
         shutil.rmtree(self.out, ignore_errors=True)
@@ -273,6 +276,23 @@ class Test:
                           f"samples:\n{again!r}\nafter\n{keyed!r}")
         log("no sample while the menu or the dialog was open")
 
+        # Help, About: the web page goes to the desktop's browser.
+        self.open_menu(KEYS["h"][0])
+        s.client.key(KEYS["a"][0])
+        wait_for("the browser to be called", lambda: os.path.exists(s.browser_log), 20)
+        # The command has started every call it makes, and each has ended.
+        closed = self.open_menu(KEYS["h"][0])
+        self.close_menu(closed)
+        wait_for("the browser calls to end",
+                 lambda: not browser_calls(s.env["BROWSER"], self.page), 20)
+        with open(s.browser_log) as f:
+            called = f.read().splitlines()
+        if called != [self.page]:
+            raise Failure(f"Help, About called the browser with {called}, expected [{self.page!r}]")
+        if self.others():
+            raise Failure("Help, About opened a window of the program's own")
+        log(f"Help, About opened {self.page}")
+
         # File, Exit.
         self.open_menu(KEYS["f"][0])
         s.client.key(KEYS["x"][0])
@@ -328,6 +348,7 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--artefacts", required=True, help="folder for screenshots and logs")
     ap.add_argument("--app-id", required=True, help="the application id the window must report")
+    ap.add_argument("--source-dir", default=os.path.join(os.path.dirname(__file__), "..", ".."))
     ap.add_argument("--keep", action="store_true", help="keep the screenshots after a pass")
     args = ap.parse_args()
     if not os.path.exists(args.program):

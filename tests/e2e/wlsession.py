@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 
 from wlproto import WaylandClient
-from xsession import Failure, Image, stop_group, wait_for
+from xsession import BROWSER_SCRIPT, Failure, Image, stop_group, wait_for
 
 SWAY_CONFIG = """xwayland disable
 output HEADLESS-1 resolution {width}x{height} position 0 0
@@ -89,6 +89,12 @@ class WaylandSession:
         self.home = self.private_dir("home")
         self.files = self.private_dir("files", 0o755)
         self.shots = self.private_dir("shots", 0o755)
+        # The desktop's web browser: a script that notes each address it gets.
+        self.browser_log = os.path.join(self.private_dir("browser", 0o755), "browser.log")
+        browser = os.path.join(self.workdir, "browser.sh")
+        with open(browser, "w") as f:
+            f.write(BROWSER_SCRIPT.format(log=self.browser_log))
+        os.chmod(browser, 0o755)
         config = os.path.join(self.workdir, "sway.conf")
         with open(config, "w") as f:
             f.write(SWAY_CONFIG.format(width=self.size[0], height=self.size[1]))
@@ -111,7 +117,7 @@ class WaylandSession:
         self.socket, self.ipc = wait_for("sway's sockets", socket_up, 20)
         # A desktop with no X server: the toolkit finds Wayland by itself.
         self.env = dict(base, WAYLAND_DISPLAY=os.path.basename(self.socket),
-                        XDG_SESSION_TYPE="wayland", NO_AT_BRIDGE="1")
+                        XDG_SESSION_TYPE="wayland", NO_AT_BRIDGE="1", BROWSER=browser)
         self.client = wait_for("a connection to sway", self._connect, 10)
         self.client.create_pointer()
         self.client.create_keyboard()

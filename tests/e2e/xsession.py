@@ -337,6 +337,23 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def browser_calls(browser, page):
+    """Processes still carrying the web page to the test's browser script."""
+    mark = b"BROWSER=" + browser.encode() + b"\0"
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if page.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if mark in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
 def source_web_page(source_dir):
     """The web page address the program opens, from its one definition."""
     with open(os.path.join(source_dir, "app", "dravin.h"), encoding="utf-8") as f:
