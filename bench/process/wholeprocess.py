@@ -148,13 +148,22 @@ class Bench:
         self.shipped = self.t.program
         self.timed = os.path.abspath(args.wine_timed if wine else args.timed)
         self.xinject = os.path.abspath(args.xinject)
-        self.t.session = dravin_e2e.Session(workdir=os.path.join(self.t.out, "session"))
+        self.serial = 0
+        self.open_session()
+
+    def open_session(self):
+        self.t.session = dravin_e2e.Session(workdir=os.path.join(self.t.out, f"session-{self.serial}"))
         s = self.t.session
-        if wine:
+        if self.t.wine:
             self.t.env = wine_prepare(s, os.path.join(os.path.dirname(self.t.out), "e2e-wineprefix"))
         else:
             self.t.env = s.env
-        self.serial = 0
+
+    def renew_session(self):
+        """A new X server and window manager: after a backlog the stopped
+        openbox has minutes of catching up before it; a new one has none."""
+        self.close()
+        self.open_session()
 
     def window_manager(self):
         return next(p for p in self.t.session.procs if p.args[0] == "openbox")
@@ -241,24 +250,34 @@ class Bench:
         # The view shows the prompt until the flick ends, 100 to 200 ms after
         # its last sample, and is repainted with the polyline then.
         wait_for("the end of the flick", lambda: app.shot("flick").rgb != prompt.rgb, 120, 0.1)
-        self.resume_window_manager()
-        path = self.path("saved.txt")
-        t.save_as(app, path, expect_prompt=False)
-        data = t.read_saved(path)
-        lines = data[:-2].split(b"\r\n")
-        fields = [tuple(int(v) for v in line.split(b"\t")) for line in lines]
-        t.session.activate(app.window)
+        fields = None
+        if not (timed and backlog):
+            self.resume_window_manager()
+            path = self.path("saved.txt")
+            t.save_as(app, path, expect_prompt=False)
+            data = t.read_saved(path)
+            os.remove(path)
+            lines = data[:-2].split(b"\r\n")
+            fields = [tuple(int(v) for v in line.split(b"\t")) for line in lines]
+            t.session.activate(app.window)
+        # After a backlog the Save dialog would wait for openbox to catch
+        # up; the menu needs no window manager, and the clock's log tells
+        # how many samples were recorded, and when.
         t.menu("f", "x")
         app.wait_exit("File, Exit", timeout=20)
-        os.remove(path)
         recorded = None
         if timed:
             recorded = wait_for("the program's clock readings", lambda: os.path.exists(log) and read_numbers(log), 10)
             os.remove(log)
-        n, last_total = len(fields), fields[-1][2]
-        ok = n == count and last_total == count * NOTCH and all(f[1] == NOTCH for f in fields)
-        run = Run("dravin", n, fields[-1][0] * 1000, ok, read_numbers(sent), recorded, injected)
-        run.times_ms = [f[0] for f in fields]
+        if fields is None:
+            n = len(recorded)
+            run = Run("dravin", n, (recorded[-1] - recorded[0]) // 1000, n == count,
+                      read_numbers(sent), recorded, injected)
+        else:
+            n, last_total = len(fields), fields[-1][2]
+            ok = n == count and last_total == count * NOTCH and all(f[1] == NOTCH for f in fields)
+            run = Run("dravin", n, fields[-1][0] * 1000, ok, read_numbers(sent), recorded, injected)
+            run.times_ms = [f[0] for f in fields]
         os.remove(sent)
         return run
 
@@ -285,9 +304,12 @@ class Bench:
         self.pointer_to(window)
         injected = self.turn(p, ["--count", count, *options], sent, backlog)
         fields = self.bare_report(out)
-        self.resume_window_manager()
-        s.close_window(window)
-        p.wait(20)
+        if backlog:
+            stop_group(p)  # it has written all it has to tell
+        else:
+            self.resume_window_manager()
+            s.close_window(window)
+            p.wait(20)
         recorded = read_numbers(times)
         os.remove(times)
         n, span_us = fields[0], fields[1]
@@ -362,13 +384,18 @@ def ladder_step(b, label, rate, count, backlog, runs):
     say(f"  step {label}: {count:,} notches {how}, {runs} runs")
     label_ = label
     label = label.replace(",", "").replace("/", "-per-")
-    bares = [b.bare_run(f"{label}-bare-0", options, count, backlog)]
+    def renewed(result):
+        if backlog:
+            b.renew_session()
+        return result
+
+    bares = [renewed(b.bare_run(f"{label}-bare-0", options, count, backlog))]
     say(f"    {describe(bares[0], count)}")
     dravins, ratios, drifts = [], [], []
     for run in range(runs):
-        d = b.dravin_run(f"{label}-dravin-{run}", options, count, timed=True, backlog=backlog)
+        d = renewed(b.dravin_run(f"{label}-dravin-{run}", options, count, timed=True, backlog=backlog))
         say(f"    {describe(d, count)}")
-        bare = b.bare_run(f"{label}-bare-{run + 1}", options, count, backlog)
+        bare = renewed(b.bare_run(f"{label}-bare-{run + 1}", options, count, backlog))
         say(f"    {describe(bare, count)}")
         floor = math.sqrt(bares[-1].rate * bare.rate)
         drifts.append(abs(math.log(bare.rate / bares[-1].rate)))

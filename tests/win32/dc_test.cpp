@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct Script {
   const char* name;
   std::vector<Op> ops;
 };
+
+void PrintTo(const Script& script, std::ostream* os) { *os << script.name; }
 
 constexpr wchar_t kText[] = L"Flick your mouse wheel!";
 constexpr int kTextLength = 23;
