@@ -41,7 +41,9 @@ Latency needs the time of each sample on the injector's clock. The saved file
 has only milliseconds from the first sample, so the ladder runs the program
 with its clock swapped at static initialisation for one that also logs each
 reading in nanoseconds (bench/timed: the same program otherwise, with the same
-millisecond readings); the bare windows log their own. On Linux all of them
+millisecond readings); the bare windows log their own. After a backlog the
+samples are counted and timed from that log alone, each run in a fresh X
+session (see Bench.pause_window_manager). On Linux all of them
 read CLOCK_MONOTONIC; under Wine the performance counter, which is
 CLOCK_MONOTONIC_RAW, and the injector then stamps with that. The fidelity
 and memory benchmarks run the program as shipped.
