@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/framework.h"
+#include "platform/types.h"
 
 class CSafeFileWriter {
  public:

@@ -180,7 +180,6 @@ struct OPENFILENAMEW {
 #define WM_USER 0x0400
 
 #define SC_CLOSE 0xF060
-#define WHEEL_DELTA 120
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
 #define MK_SHIFT 0x0004

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/framework.h"
+#include "platform/wnd.h"
 #include "qt_app_environment.h"
 
 namespace {
