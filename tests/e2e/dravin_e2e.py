@@ -254,8 +254,18 @@ class Test:
         """Alt and the menu's letter, once its popup is on the screen."""
         s = self.session
         before = set(s.x.popups())
-        s.key(f"alt+{mnemonic}")
-        wait_for(f"the menu of Alt+{mnemonic} to pop up", lambda: set(s.x.popups()) - before, 5)
+        # On a loaded machine Wine can lose the key while its menu bar leaves
+        # its keyboard mode: once the popup has had time to come, start again.
+        for attempt in range(3):
+            s.key(f"alt+{mnemonic}")
+            try:
+                wait_for(f"the menu of Alt+{mnemonic} to pop up",
+                         lambda: set(s.x.popups()) - before, 10)
+                return
+            except Failure:
+                if attempt == 2:
+                    raise
+                self.close_menus()
 
     def menu(self, mnemonic, item):
         self.open_menu(mnemonic)
