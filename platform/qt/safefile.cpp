@@ -199,6 +199,24 @@ std::string TemporaryName(const std::string& name, long nameMax) {
   return "." + name.substr(0, keep) + suffix;
 }
 
+// Opens a new file for the content in dir: one without a name where the
+// filesystem has them, else a named temporary file beside name, whose name
+// is set in *named only once this call created it.
+int OpenTemporary(int dir, const std::string& name, long nameMax, mode_t mode, std::string* named) {
+  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    const std::string candidate = TemporaryName(name, nameMax);
+    fd = ::openat(dir, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      *named = candidate;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  return fd;
+}
+
 // Gives the new file the extended attributes of the old one, the access
 // list among them, and only those. False when one cannot be copied.
 bool CopyAttributes(int from, int to) {
@@ -335,15 +353,7 @@ int CSafeFileWriter::State::CreateNew() {
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return errno;
   std::string named;
-  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    const long nameMax = ::fpathconf(dir, _PC_NAME_MAX);
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-      named = TemporaryName(name, nameMax);
-      fd = ::openat(dir, named.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-  }
+  int fd = OpenTemporary(dir, name, ::fpathconf(dir, _PC_NAME_MAX), 0666, &named);
   int error = fd < 0 ? errno : 0;
   if (error == 0) error = WriteAll(fd, buffer, size);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
@@ -376,19 +386,8 @@ bool CSafeFileWriter::State::Replace() {
   if (dir < 0) return false;
   const long nameMax = ::fpathconf(dir, _PC_NAME_MAX);
   std::string named;  // the temporary file's name, once it has one
-  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  bool unnamed = fd >= 0;
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-      named = TemporaryName(name, nameMax);
-      fd = ::openat(dir, named.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-      if (fd < 0) {
-        const bool taken = errno == EEXIST;
-        named.clear();
-        if (!taken) break;
-      }
-    }
-  }
+  int fd = OpenTemporary(dir, name, nameMax, 0600, &named);
+  const bool unnamed = fd >= 0 && named.empty();
   bool done = fd >= 0;
   // Owner and group first (a change of owner clears the set-id bits), then
   // the attributes (the access list among them), then the mode.
