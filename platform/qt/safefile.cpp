@@ -299,13 +299,11 @@ bool CSafeFileWriter::Open(const CString& path, CString* reason) {
   if (given.empty()) return state->Committed(ENOENT, reason);
   if (const int error = Resolve(given, &state->path)) return state->Committed(error, reason);
 
-  state->exists = ::stat(state->path.c_str(), &state->old) == 0;
+  // Opened as a plain write opens it, so that a file the user may not
+  // write (or a folder) is refused here, untouched; nothing is truncated.
+  state->target = ::open(state->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  state->exists = state->target >= 0;
   if (state->exists) {
-    if (S_ISDIR(state->old.st_mode)) return state->Committed(EISDIR, reason);
-    // Opened as a plain write opens it, so that a file the user may not
-    // write is refused here, untouched; nothing is truncated.
-    state->target = ::open(state->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (state->target < 0) return state->Committed(errno, reason);
     if (::fstat(state->target, &state->old) != 0) return state->Committed(errno, reason);
   } else if (errno != ENOENT) {
     return state->Committed(errno, reason);
