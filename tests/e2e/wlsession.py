@@ -6,17 +6,15 @@ and a virtual keyboard (wlproto), screenshots from grim, the list of
 windows from sway's IPC.
 """
 
-import atexit
 import glob
 import json
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 
 from wlproto import WaylandClient
-from xsession import BROWSER_SCRIPT, Failure, Image, stop_group, wait_for
+from xsession import BROWSER_SCRIPT, Failure, Image, start_bound, stop_group, wait_for
 
 SWAY_CONFIG = """xwayland disable
 output HEADLESS-1 resolution {width}x{height} position 0 0
@@ -63,18 +61,7 @@ class WaylandSession:
         self.procs = []
         self.client = None
         self._closed = False
-        atexit.register(self.close)
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(sig, self._on_signal)
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-
-    def _on_signal(self, signum, _frame):
-        self.close()
-        raise SystemExit(128 + signum)
+        start_bound(self)
 
     def private_dir(self, name, mode=0o700):
         path = os.path.join(self.workdir, name)

@@ -114,6 +114,23 @@ class Image:
             f.write(b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb)
 
 
+def start_bound(session):
+    """Starts a session whose servers end with this process: at its exit, on
+    SIGTERM, SIGINT or SIGHUP, and at once if the start itself fails."""
+    atexit.register(session.close)
+
+    def on_signal(signum, _frame):
+        session.close()
+        raise SystemExit(128 + signum)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, on_signal)
+    try:
+        session._start()
+    except BaseException:
+        session.close()
+        raise
+
+
 class Session:
     """Xvfb and openbox; programs started through it share its environment
     and are ended with it."""
@@ -126,18 +143,7 @@ class Session:
         self.display = None
         self.x = None
         self._closed = False
-        atexit.register(self.close)
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(sig, self._on_signal)
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-
-    def _on_signal(self, signum, _frame):
-        self.close()
-        raise SystemExit(128 + signum)
+        start_bound(self)
 
     def _start(self):
         for tool in ("Xvfb", "openbox", "xdotool", "import"):
