@@ -189,6 +189,15 @@ class Test:
 
     # --- the scenario ----------------------------------------------------------
 
+    def wait_exit(self, after):
+        """The program ends within 5 s, with code 0."""
+        try:
+            rc = self.proc.wait(5)
+        except Exception:
+            raise Failure(f"the program did not exit within 5 s after {after}")
+        if rc != 0:
+            raise Failure(f"the program exited with code {rc} after {after}, not 0")
+
     def start_copy(self, log_name):
         """Starts the program and waits for its window and the prompt, the
         pointer over its view; returns the picture of the prompt."""
@@ -296,12 +305,7 @@ class Test:
         # File, Exit.
         self.open_menu(KEYS["f"][0])
         s.client.key(KEYS["x"][0])
-        try:
-            rc = self.proc.wait(5)
-        except Exception:
-            raise Failure("the program did not exit within 5 s after File, Exit")
-        if rc != 0:
-            raise Failure(f"the program exited with code {rc} after File, Exit, not 0")
+        self.wait_exit("File, Exit")
         log("File, Exit: exit code 0")
 
         # The close box of another copy, with its flick unsaved.
@@ -309,12 +313,7 @@ class Test:
         self.flick([-NOTCH] * 2)
         self.wait_flick_drawn(prompt, "close-flick")
         s.swaymsg(f"[con_id={self.main['id']}] kill")   # what the close box asks
-        try:
-            rc = self.proc.wait(5)
-        except Exception:
-            raise Failure("the program did not exit within 5 s after its close box")
-        if rc != 0:
-            raise Failure(f"the program exited with code {rc} after its close box, not 0")
+        self.wait_exit("its close box")
         log("the close box, with an unsaved flick: exit code 0")
 
         # Copies started together and closed together: every one ends, with
