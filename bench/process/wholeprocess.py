@@ -231,6 +231,16 @@ class Bench:
             if backlog:
                 os.kill(proc.pid, signal.SIGCONT)
 
+    def memory_at_rest(self, proc, window):
+        """The program's anonymous memory once it has had SETTLE seconds with
+        the pointer in its window, the window manager is stopped for good and
+        the program has come to rest."""
+        self.pointer_to(window)
+        time.sleep(SETTLE)
+        self.pause_window_manager()
+        wait_idle(proc.pid)
+        return anonymous_bytes(proc.pid)
+
     # --- the two programs under one injection -------------------------------
 
     def dravin_run(self, name, options, count, timed=False, backlog=False):
@@ -565,11 +575,7 @@ def memory_bench(args):
         try:
             app = dravin_e2e.Dravin(b.t, f"memory-{n}")
             app.wait_prompt()
-            b.pointer_to(app.window)
-            time.sleep(SETTLE)
-            b.pause_window_manager()
-            wait_idle(app.proc.pid)
-            base = anonymous_bytes(app.proc.pid)
+            base = b.memory_at_rest(app.proc, app.window)
             grown = []
             for _ in range(repeats):
                 b.inject("--count", n, "--rate", args.memory_rate)
@@ -581,11 +587,7 @@ def memory_bench(args):
         try:
             out = b.path("bare.out")
             p, window = b.start_bare(f"memory-bare-{n}", out)
-            b.pointer_to(window)
-            time.sleep(SETTLE)
-            b.pause_window_manager()
-            wait_idle(p.pid)
-            bare_base = anonymous_bytes(p.pid)
+            bare_base = b.memory_at_rest(p, window)
             b.inject("--count", n, "--rate", args.memory_rate)
             counted = b.bare_report(out)[0]
             wait_idle(p.pid)
