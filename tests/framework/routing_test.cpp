@@ -73,16 +73,6 @@ ON_COMMAND(kUpdateSilent, &CDerivedTarget::OnCommand800)
 ON_UPDATE_COMMAND_UI(kUpdateOnlyDisables, &CDerivedTarget::OnUpdateDisable)
 END_MESSAGE_MAP()
 
-class Routing : public ::testing::Test {
- protected:
-  void SetUp() override { g_log.clear(); }
-  // Runs the command id on target; returns whether it was handled.
-  static bool Command(CCmdTarget& target, UINT id) {
-    return target.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr) != FALSE;
-  }
-  using Log = std::vector<std::string>;
-};
-
 // ---- Search order
 
 struct SearchCase {
